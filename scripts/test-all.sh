@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: every configuration, from configure to test.
+# Each step is a CMake workflow preset; build trees land in build/<preset>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+workflows=(release debug)
+
+for w in "${workflows[@]}"; do
+  echo "=== workflow: $w"
+  cmake --workflow --preset "$w" --fresh
+done
+echo "=== all workflows passed: ${workflows[*]}"

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The circle pair tests as inline functions, so that IntersectCircles can use
+// its gate without a call through the exported TypeIntersectCircles.
+#ifndef VARDIMOX_SRC_CIRCLES_PAIR_TESTS_H
+#define VARDIMOX_SRC_CIRCLES_PAIR_TESTS_H
+
+#include "../point/point_ops.h"
+
+#include <Vardimox.h>
+
+namespace vardimox {
+
+inline int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) {
+    const double d = sqrt(((x1 - x2) * (x1 - x2)) + ((y1 - y2) * (y1 - y2)));
+    // Each test compares a value with a computed sum, never with a
+    // difference, and every comparison is strict, so tangency from outside
+    // and from inside gives 1. A NaN fails all three tests and gives 1.
+    if (d > (r1 + r2)) {
+        return 0;
+    }
+    if (r2 > (d + r1)) {
+        return 0;
+    }
+    if (r1 > (d + r2)) {
+        return 0;
+    }
+    return 1;
+}
+
+inline int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2) {
+    // Distance and sum are rounded to float before they are compared: this is
+    // what makes touching circles, and circles crossing by less than single
+    // precision resolves, count as apart. The radii are summed in double and
+    // the sum rounded once.
+    const float distance = static_cast<float>(Distance(c1, c2));
+    const float radius_sum = static_cast<float>(r1 + r2);
+    if (distance >= radius_sum) {
+        return CR_APART;
+    }
+    // Only reached when not apart, so identical circles whose radius sum
+    // rounds to zero or less are apart, not identical.
+    if (Equal(c1, c2) && (r1 == r2)) {
+        return CR_IDENTICAL;
+    }
+    return CR_OVERLAP;
+}
+
+} // namespace vardimox
+
+#endif

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The shared case tables under GoogleTest, through the linked shared library.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "check.h"
+
+namespace {
+
+using vxcheck::Report;
+
+template <typename Table> void RunTable(const Table& table) {
+    for (const auto& c : table) {
+        Report r;
+        vxcheck::Check(c, r);
+        EXPECT_TRUE(r.ok()) << r.text;
+    }
+}
+
+TEST(Point, Modulo) {
+    RunTable(vxcases::kModuloCases);
+}
+TEST(Point, Distance) {
+    RunTable(vxcases::kDistanceCases);
+}
+TEST(Point, Difference) {
+    RunTable(vxcases::kSubCases);
+}
+TEST(Point, Equality) {
+    RunTable(vxcases::kEqualCases);
+}
+TEST(Point, IntConstructor) {
+    RunTable(vxcases::kIntCtorCases);
+}
+TEST(Point, ConstructionCopyAndSet) {
+    Report r;
+    vxcheck::CheckPointBasics(r);
+    EXPECT_TRUE(r.ok()) << r.text;
+}
+
+TEST(PairTests, Table) {
+    RunTable(vxcases::kPairCases);
+}
+
+// Exhaustive over the float threshold below a radius sum of 2: every double
+// in a window around 2 - 2^-24 must split exactly there.
+TEST(PairTests, FloatThreshold) {
+    const double threshold = 0x1.ffffffp+0;
+    double d = threshold;
+    for (int i = 0; i < 64; ++i) {
+        d = __builtin_nextafter(d, 0.0);
+    }
+    for (int i = 0; i < 128; ++i, d = __builtin_nextafter(d, 4.0)) {
+        const int want = d >= threshold ? CR_APART : CR_OVERLAP;
+        EXPECT_EQ(TypeIntersectCircles(CFloatPoint(0, 0), 1, CFloatPoint(d, 0), 1), want)
+            << std::hexfloat << d;
+        EXPECT_EQ(ValidPoints(0, 0, 1, d, 0, 1), 1) << std::hexfloat << d;
+    }
+}
+
+TEST(IntersectCircles, Table) {
+    RunTable(vxcases::kCirclesCases);
+}
+TEST(IntersectCircleLine, Table) {
+    RunTable(vxcases::kLineCases);
+}
+
+// A reference point the library must not read: the last record of a page
+// with no access at all, so a read crashes the test.
+class UnreadableReference : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        page_size_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        page_ =
+            mmap(nullptr, page_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page_, MAP_FAILED);
+        ref_ = reinterpret_cast<CFloatPoint*>(static_cast<char*>(page_) + page_size_ -
+                                              sizeof(CFloatPoint));
+        *ref_ = CFloatPoint(0.0, 0.0);
+        ASSERT_EQ(mprotect(page_, page_size_, PROT_NONE), 0);
+    }
+    void TearDown() override { munmap(page_, page_size_); }
+
+    void* page_ = nullptr;
+    size_t page_size_ = 0;
+    CFloatPoint* ref_ = nullptr;
+};
+
+TEST_F(UnreadableReference, IntersectCirclesWithoutResult) {
+    int guarded = 0;
+    for (const auto& c : vxcases::kCirclesCases) {
+        if (c.result != 0 || c.ref_kind == vxcases::kRefIsOut) {
+            continue;
+        }
+        Report r;
+        vxcheck::Check(c, r, ref_);
+        EXPECT_TRUE(r.ok()) << r.text;
+        ++guarded;
+    }
+    EXPECT_GT(guarded, 5);
+}
+
+TEST_F(UnreadableReference, IntersectCircleLineBelowTwo) {
+    int guarded = 0;
+    for (const auto& c : vxcases::kLineCases) {
+        if (c.count == 2) {
+            continue;
+        }
+        Report r;
+        vxcheck::Check(c, r, ref_);
+        EXPECT_TRUE(r.ok()) << r.text;
+        ++guarded;
+    }
+    EXPECT_GT(guarded, 5);
+}
+
+// The library keeps no state: every table gives the same answers on many
+// threads at once as on one.
+TEST(Threads, TablesConcurrently) {
+    const unsigned n = std::max(8u, std::thread::hardware_concurrency());
+    std::vector<int> failures(n, 0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < n; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int round = 0; round < 200; ++round) {
+                Report r;
+                failures[t] += vxcheck::RunAll(r);
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (unsigned t = 0; t < n; ++t) {
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+    }
+}
+
+} // namespace
