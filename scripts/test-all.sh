@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-workflows=(release debug)
+workflows=(release debug windows-x86 windows-x86-debug)
 
 for w in "${workflows[@]}"; do
   echo "=== workflow: $w"
