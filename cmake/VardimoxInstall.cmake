@@ -1,0 +1,63 @@
+# Install rules, the CMake package, pkg-config and CPack.
+include(CMakePackageConfigHelpers)
+
+set(VARDIMOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vardimox)
+
+install(TARGETS Vardimox EXPORT VardimoxTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  install(FILES "$<TARGET_FILE_DIR:Vardimox>/$<TARGET_FILE_BASE_NAME:Vardimox>.pdb"
+    DESTINATION ${CMAKE_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
+endif()
+
+# The package: one targets file per configuration, so a release and a debug
+# build installed into one prefix give Vardimox::Vardimox both libraries, each
+# mapped to its configuration.
+install(EXPORT VardimoxTargets NAMESPACE Vardimox:: DESTINATION ${VARDIMOX_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VardimoxConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VardimoxConfig.cmake INSTALL_DESTINATION ${VARDIMOX_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VardimoxConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VardimoxConfig.cmake
+  ${PROJECT_BINARY_DIR}/VardimoxConfigVersion.cmake DESTINATION ${VARDIMOX_CMAKE_DIR})
+
+# pkg-config, relocatable: the prefix is found from the .pc file's own place.
+# A debug build installs vardimoxD.pc, naming libVardimoxD.
+if(NOT WIN32)
+  file(RELATIVE_PATH VARDIMOX_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(VARDIMOX_PC_LIBRARY VardimoxD)
+    set(VARDIMOX_PC_NAME vardimoxD)
+  else()
+    set(VARDIMOX_PC_LIBRARY Vardimox)
+    set(VARDIMOX_PC_NAME vardimox)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/vardimox.pc.in
+    ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# Packages of the installed tree: .tar.gz on Linux, .zip for Windows.
+set(CPACK_PACKAGE_NAME Vardimox)
+set(CPACK_PACKAGE_VENDOR "The Vardimox authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  string(APPEND CPACK_SYSTEM_NAME "-debug")
+endif()
+include(CPack)

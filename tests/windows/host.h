@@ -22,9 +22,9 @@ __declspec(dllimport) HMODULE __stdcall LoadLibraryA(const char* name);
 __declspec(dllimport) HMODULE __stdcall GetModuleHandleA(const char* name);
 __declspec(dllimport) void* __stdcall GetProcAddress(HMODULE module, const char* name);
 __declspec(dllimport) BOOL __stdcall FreeLibrary(HMODULE module);
-__declspec(dllimport) HANDLE __stdcall CreateThread(void* attributes, unsigned long stack,
-                                                    ThreadProc start, void* arg, DWORD flags,
-                                                    DWORD* id);
+__declspec(dllimport) HANDLE
+    __stdcall CreateThread(void* attributes, unsigned long stack, ThreadProc start, void* arg,
+                           DWORD flags, DWORD* id);
 __declspec(dllimport) DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD ms);
 __declspec(dllimport) BOOL __stdcall GetExitCodeThread(HANDLE thread, DWORD* code);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE handle);

@@ -1,0 +1,100 @@
+cmake_minimum_required(VERSION 3.25)
+#Uses the library as a user who installs it would, run as `cmake - P`:
+#- DMODE = install cmake -- install the build tree into a fresh prefix, then
+#build and run the consumer project with find_package and
+#a C program with pkg - config against that prefix;
+#- DMODE = package cpack the build tree, unpack the.tar.gz, and build the
+#consumer against the unpacked tree;
+#- DMODE = subdir build the consumer with the source tree as a subproject;
+#- DMODE = zip cpack the Windows build tree and check the.zip holds the
+#DLL, its import library, the header and the package files.
+#- DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
+#- DCONFIG its build type, - DWORK a scratch folder.
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " cmd "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(build_consumer name)
+  set(dir ${WORK}/${name})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${dir} -G Ninja
+    -DCMAKE_BUILD_TYPE=${CONFIG} ${ARGN})
+  run(${
+    CMAKE_COMMAND} --build ${dir})
+  run(${
+    CMAKE_CTEST_COMMAND} --test-dir ${
+    dir} --output-on-failure)
+  message(STATUS "${name}: consumer built and passed")
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+if(MODE STREQUAL "install")
+  set(prefix ${WORK}/prefix)
+  run(${
+    CMAKE_COMMAND} --install ${
+    BUILD_DIR} --prefix ${prefix})
+  build_consumer(find_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
+
+#pkg - config, as in the README.
+  file(GLOB_RECURSE pcs ${
+    prefix}/*.pc)
+  list(GET pcs 0 pc)
+  get_filename_component(pcdir ${pc} DIRECTORY)
+  get_filename_component(pcname ${pc} NAME_WE)
+  set(ENV{PKG_CONFIG_PATH} ${pcdir})
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  run(${PKG_CONFIG} --cflags --libs ${pcname})
+  string(STRIP "${last_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/tests/consumer/consumer.c
+    ${flags} -o ${WORK}/pkgconfig_consumer)
+  run(${PKG_CONFIG} --variable=libdir ${pcname})
+  string(STRIP "${last_output}" libdir)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${WORK}/pkgconfig_consumer)
+  message(STATUS "pkg-config consumer built and ran: ${flags}")
+elseif(MODE STREQUAL "package")
+  run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  file(GLOB tarballs ${WORK}/cpack/*.tar.gz)
+  list(LENGTH tarballs n)
+  if(NOT n EQUAL 1)
+    message(FATAL_ERROR "expected one .tar.gz, found: ${tarballs}")
+  endif()
+  file(ARCHIVE_EXTRACT INPUT ${tarballs} DESTINATION ${WORK}/unpacked)
+  file(GLOB root ${WORK}/unpacked/*)
+  foreach(f IN ITEMS include/Vardimox.h share/doc/Vardimox/LICENSE)
+    if(NOT EXISTS ${root}/${f})
+      message(FATAL_ERROR "${f} missing from ${tarballs}")
+    endif()
+  endforeach()
+  build_consumer(from_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${root})
+elseif(MODE STREQUAL "subdir")
+  build_consumer(subdir -DVARDIMOX_CONSUME=subdir -DVARDIMOX_SOURCE_DIR=${SOURCE_DIR})
+elseif(MODE STREQUAL "zip")
+  run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  file(GLOB zips ${WORK}/cpack/*.zip)
+  file(ARCHIVE_EXTRACT INPUT ${zips} DESTINATION ${WORK}/unpacked)
+  file(GLOB root ${WORK}/unpacked/*)
+  if(CONFIG STREQUAL "Debug")
+    set(name VardimoxD)
+    set(extra bin/VardimoxD.pdb)
+  else()
+    set(name Vardimox)
+    set(extra "")
+  endif()
+  foreach(f IN ITEMS bin/${name}.dll lib/${name}.lib include/Vardimox.h ${extra}
+      lib/cmake/Vardimox/VardimoxConfig.cmake lib/cmake/Vardimox/VardimoxConfigVersion.cmake)
+    if(NOT EXISTS ${root}/${f})
+      message(FATAL_ERROR "${f} missing from ${zips}")
+    endif()
+  endforeach()
+  message(STATUS "${zips} holds the DLL, import library and package files")
+else()
+  message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
