@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 workflows=(release debug windows-x86 windows-x86-debug)
 
+echo "=== format"
+bash scripts/format.sh --check
+
 for w in "${workflows[@]}"; do
   echo "=== workflow: $w"
   cmake --workflow --preset "$w" --fresh

@@ -1,15 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
-#Uses the library as a user who installs it would, run as `cmake - P`:
-#- DMODE = install cmake -- install the build tree into a fresh prefix, then
-#build and run the consumer project with find_package and
-#a C program with pkg - config against that prefix;
-#- DMODE = package cpack the build tree, unpack the.tar.gz, and build the
-#consumer against the unpacked tree;
-#- DMODE = subdir build the consumer with the source tree as a subproject;
-#- DMODE = zip cpack the Windows build tree and check the.zip holds the
-#DLL, its import library, the header and the package files.
-#- DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
-#- DCONFIG its build type, - DWORK a scratch folder.
+# Uses the library as a user who installs it would, run as `cmake -P`:
+#   -DMODE=install   cmake --install the build tree into a fresh prefix, then
+#                    build and run the consumer project with find_package and
+#                    a C program with pkg-config against that prefix;
+#   -DMODE=package   cpack the build tree, unpack the .tar.gz, and build the
+#                    consumer against the unpacked tree;
+#   -DMODE=subdir    build the consumer with the source tree as a subproject;
+#   -DMODE=zip       cpack the Windows build tree and check the .zip holds the
+#                    DLL, its import library, the header and the package files.
+# -DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
+# -DCONFIG its build type, -DWORK a scratch folder.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -24,11 +24,8 @@ function(build_consumer name)
   set(dir ${WORK}/${name})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${dir} -G Ninja
     -DCMAKE_BUILD_TYPE=${CONFIG} ${ARGN})
-  run(${
-    CMAKE_COMMAND} --build ${dir})
-  run(${
-    CMAKE_CTEST_COMMAND} --test-dir ${
-    dir} --output-on-failure)
+  run(${CMAKE_COMMAND} --build ${dir})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure)
   message(STATUS "${name}: consumer built and passed")
 endfunction()
 
@@ -37,14 +34,11 @@ file(MAKE_DIRECTORY ${WORK})
 
 if(MODE STREQUAL "install")
   set(prefix ${WORK}/prefix)
-  run(${
-    CMAKE_COMMAND} --install ${
-    BUILD_DIR} --prefix ${prefix})
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   build_consumer(find_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
 
-#pkg - config, as in the README.
-  file(GLOB_RECURSE pcs ${
-    prefix}/*.pc)
+  # pkg-config, as in the README.
+  file(GLOB_RECURSE pcs ${prefix}/*.pc)
   list(GET pcs 0 pc)
   get_filename_component(pcdir ${pc} DIRECTORY)
   get_filename_component(pcname ${pc} NAME_WE)
