@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The crossings of a circle and an unbounded straight line, inline, so that
+// the exported entry point and the benchmark's floor run the very same code.
+// A sloped line is substituted as y = m (x - x1) + y1 into the circle's
+// general form; the coefficients are grouped exactly as below, since the exact
+// tests on the discriminant (below zero, exactly zero) depend on every
+// rounding.
+#ifndef VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLE_LINE_H
+#define VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLE_LINE_H
+
+#include "../point/point_ops.h"
+
+#include <Vardimox.h>
+
+namespace vardimox {
+
+// SetPoint, without a call through the exported member.
+inline void Set(CFloatPoint& slot, Vec v) {
+    slot.x = v.x;
+    slot.y = v.y;
+}
+
+// Writes both crossings in root order, then reorders them by the reference.
+// The reference is read only after both slots are set, so it may be one of
+// them: a reference in slot 0 is then the first crossing, one in slot 1 the
+// second.
+inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B) {
+    Set(PtOut[0], A);
+    Set(PtOut[1], B);
+    if (PtRef == nullptr) {
+        return 2;
+    }
+    const double rx = PtRef->x;
+    const double ry = PtRef->y;
+    // True distances in double precision, square root included.
+    const double dA = sqrt(((rx - A.x) * (rx - A.x)) + ((ry - A.y) * (ry - A.y)));
+    const double dB = sqrt(((rx - B.x) * (rx - B.x)) + ((ry - B.y) * (ry - B.y)));
+    // Only a strictly nearer first crossing keeps root order; ties and NaN
+    // put the second crossing first.
+    if (dB > dA) {
+        Set(PtOut[0], A);
+        Set(PtOut[1], B);
+    } else {
+        Set(PtOut[0], B);
+        Set(PtOut[1], A);
+    }
+    return 2;
+}
+
+inline int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
+                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef) {
+    // General form of the circle; the radius enters only squared.
+    const double D = (-2.0) * cx;
+    const double E = (-2.0) * cy;
+    const double F = ((cx * cx) + (cy * cy)) - (r * r);
+
+    const double dx = x2 - x1;
+    if (dx == 0.0) {
+        // Vertical line x = x2 (-0 counts as zero, NaN does not): a quadratic
+        // in y with a2 = 1.
+        const double a2 = 1.0;
+        const double a1 = E;
+        const double a0 = ((x2 * x2) + (D * x2)) + F;
+        const double disc = (a1 * a1) - ((4.0 * a2) * a0);
+        if (disc < 0.0) {
+            return 0;
+        }
+        if (disc == 0.0) {
+            Set(PtOut[0], Vec{x2, (-a1) / (2.0 * a2)});
+            return 1;
+        }
+        const double s = sqrt(disc);
+        return WriteTwo(PtOut, PtRef, Vec{x2, ((-a1) + s) / (2.0 * a2)},
+                        Vec{x2, ((-a1) - s) / (2.0 * a2)});
+    }
+
+    const double m = (y2 - y1) / dx;
+    const double a2 = (m * m) + 1.0;
+    const double a1 = ((((2.0 * y1) * m) - (((2.0 * m) * m) * x1)) + D) + (E * m);
+    const double a0 = ((((y1 * y1) - (((2.0 * y1) * m) * x1)) + ((E * y1) - ((E * m) * x1))) +
+                       (((m * m) * x1) * x1)) +
+                      F;
+    const double disc = (a1 * a1) - ((4.0 * a2) * a0);
+    if (disc < 0.0) {
+        return 0;
+    }
+    if (disc == 0.0) {
+        const double x = (-a1) / (2.0 * a2);
+        Set(PtOut[0], Vec{x, ((x - x1) * m) + y1});
+        return 1;
+    }
+    // disc > 0, or NaN: two crossings, the first from -a1 + s.
+    const double s = sqrt(disc);
+    const double xA = ((-a1) + s) / (2.0 * a2);
+    const double xB = ((-a1) - s) / (2.0 * a2);
+    return WriteTwo(PtOut, PtRef, Vec{xA, ((xA - x1) * m) + y1}, Vec{xB, ((xB - x1) * m) + y1});
+}
+
+} // namespace vardimox
+
+#endif

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The crossing of two circles through their radical line, inline, so that the
+// exported entry point and the benchmark's floor run the very same code. Every expression is
+// written in the grouping the results depend on: at tangency the radicand q is
+// zero only up to rounding, and whether it lands at 0, just above or just below
+// decides between one crossing and none.
+#ifndef VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLES_H
+#define VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLES_H
+
+#include "pair_tests.h"
+
+namespace vardimox {
+
+inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                            const CFloatPoint* PtRef) {
+    if (TypeIntersectCircles(c1, r1, c2, r2) != CR_OVERLAP) {
+        return 0;
+    }
+    // Equal centres with different radii never cross, but the radical line
+    // below would then have zero length, and 0/0 would turn into a NaN
+    // "crossing" reported as found. Not reached by NaN centres.
+    if ((c1.x == c2.x) && (c1.y == c2.y)) {
+        return 0;
+    }
+    const double x1 = c1.x;
+    const double y1 = c1.y;
+    const double x2 = c2.x;
+    const double y2 = c2.y;
+
+    // General forms x^2 + y^2 + D x + E y + F = 0 and their difference, the
+    // radical line Lx x + Ly y + L0 = 0.
+    const double D1 = (-2.0) * x1;
+    const double E1 = (-2.0) * y1;
+    const double F1 = ((x1 * x1) + (y1 * y1)) - (r1 * r1);
+    const double D2 = (-2.0) * x2;
+    const double E2 = (-2.0) * y2;
+    const double F2 = ((x2 * x2) + (y2 * y2)) - (r2 * r2);
+    const double Lx = D1 - D2;
+    const double Ly = E1 - E2;
+    const double L0 = F1 - F2;
+
+    // The radical line is vertical when the centres share their y; the exact
+    // comparison sends a NaN to the general case.
+    const bool same_y = (E1 == E2);
+
+    // x of the foot point on the line of centres.
+    double xM;
+    if (same_y) {
+        xM = ((((r1 * r1) - (r2 * r2)) + (x2 * x2)) - (x1 * x1)) / ((x2 - x1) * 2.0);
+    } else if (D1 == D2) {
+        xM = x1;
+    } else {
+        const double mc = (y2 - y1) / (x2 - x1);
+        xM = (((mc * x1) - y1) - (L0 / Ly)) / ((Lx / Ly) + mc);
+    }
+
+    // Signed distance of centre 1 from the radical line, and the radicand of
+    // the half-chord. No tolerance: q below zero by one rounding is no
+    // crossing, q at exactly zero is tangency.
+    const double h = (((Lx * x1) + (Ly * y1)) + L0) / sqrt((Lx * Lx) + (Ly * Ly));
+    const double q = (r1 * r1) - (h * h);
+    if (q < 0.0) {
+        return 0;
+    }
+    const double k = sqrt(q);
+
+    Vec PtInter1;
+    Vec PtInter2;
+    if (same_y) {
+        // The zero offset is added, not skipped: a foot point at -0.0 gives
+        // crossings at +0.0.
+        const double ox = 0.0;
+        const double oy = k;
+        PtInter1 = Vec{xM + ox, y1 + oy};
+        PtInter2 = Vec{xM + ox, y1 - oy};
+    } else {
+        // Offset along x by the angle of the radical line; cos is positive on
+        // (-pi/2, pi/2), so PtInter1 gets the larger x.
+        const double mr = (-Lx) / Ly;
+        const double theta = atan(mr);
+        const double ox = cos(theta) * k;
+        PtInter1.x = xM + ox;
+        PtInter2.x = xM - ox;
+        PtInter1.y = ((-L0) - (Lx * PtInter1.x)) / Ly;
+        PtInter2.y = ((-L0) - (Lx * PtInter2.x)) / Ly;
+    }
+
+    Vec chosen = PtInter1;
+    if (PtRef != nullptr) {
+        // Read the reference in full before *PtOut is written: the two may be
+        // one record.
+        const Vec ref{PtRef->x, PtRef->y};
+        const Vec V1 = Sub(ref, PtInter1);
+        const Vec V2 = Sub(ref, PtInter2);
+        // Ranked in single precision: PtInter1 wins only when float resolves
+        // it as strictly nearer; ties and NaN go to PtInter2.
+        const float d1 = static_cast<float>(ModuloSquare(V1));
+        const float d2 = static_cast<float>(ModuloSquare(V2));
+        chosen = (d2 > d1) ? PtInter1 : PtInter2;
+    }
+    PtOut->x = chosen.x;
+    PtOut->y = chosen.y;
+    return 1;
+}
+
+} // namespace vardimox
+
+#endif
