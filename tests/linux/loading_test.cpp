@@ -8,6 +8,11 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // The host's own view of a point record: two doubles, x then y.
@@ -58,6 +63,77 @@ void LoadCallUnload() {
 TEST(Loading, PlainNamesLoadUnloadReload) {
     LoadCallUnload();
     LoadCallUnload();
+}
+
+// Resident memory of the process in KiB, from /proc/self/status.
+long ResidentKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) {
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib;
+}
+
+// Loading and unloading cause no work and hold nothing: thousands of cycles,
+// while other threads start and end all the time, neither fail nor grow the
+// process. (Under AddressSanitizer its leak check at exit is the measure; its
+// quarantine keeps freed memory resident.)
+TEST(Loading, ThousandsOfCyclesWhileThreadsComeAndGo) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> started{0};
+    std::vector<std::thread> churn;
+    for (int i = 0; i < 4; ++i) {
+        churn.emplace_back([&] {
+            while (!stop.load()) {
+                std::thread([&] { started.fetch_add(1); }).join();
+            }
+        });
+    }
+
+    auto cycle = [] {
+        void* handle = dlopen(VARDIMOX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            return false;
+        }
+        auto valid = reinterpret_cast<ValidPointsFn>(dlsym(handle, "ValidPoints"));
+        const bool ok = valid != nullptr && valid(0, 0, 1, 2, 0, 1) == 1;
+        return dlclose(handle) == 0 && ok;
+    };
+
+    constexpr int kWarmUp = 500;
+    constexpr int kCycles = 5000;
+    int failures = 0;
+    for (int i = 0; i < kWarmUp; ++i) {
+        failures += cycle() ? 0 : 1;
+    }
+    const long before = ResidentKiB();
+    for (int i = 0; i < kCycles; ++i) {
+        failures += cycle() ? 0 : 1;
+    }
+    const long after = ResidentKiB();
+    stop.store(true);
+    for (auto& t : churn) {
+        t.join();
+    }
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(started.load(), 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A leak of even one page a cycle would show as some 20 MiB here.
+    EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " to " << after
+                                    << " KiB over " << kCycles << " load cycles";
+#else
+    (void)before;
+    (void)after;
+#endif
 }
 
 } // namespace
