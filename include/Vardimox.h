@@ -68,6 +68,10 @@ class VARDIMOX_API CFloatPoint {
      * y comes from the third argument. */
     CFloatPoint(int x, int unused, int y);
 
+    /* Copy construction is the implicit, trivial one: no code of the library
+     * and not exported. Declared only because the copy assignment is user
+     * provided, which would otherwise leave it deprecated. */
+    CFloatPoint(CFloatPoint const& other) = default;
     /* Copies both coordinates unchanged; returns this point. */
     CFloatPoint& operator=(CFloatPoint const& other);
     /* 1 when x == other.x and y == other.y by exact IEEE equality (-0 equals

@@ -34,10 +34,12 @@ struct Outcome {
 };
 
 double Pick(std::mt19937_64& rng) {
-    static const double kSpecial[] = {0.0,     -0.0,    1.0,     -1.0,   2.0,    0.5,
-                                      3.0,     4.0,     5.0,     1e-9,   1e200,  -1e200,
-                                      1e-310,  1e39,    1e154,   HUGE_VAL, -HUGE_VAL, NAN,
-                                      0x1.ffffffp+0, 0x1.fffffefffffffp+0, 1e10};
+    static const double kSpecial[] = {0.0,       -0.0, 1.0,           -1.0,
+                                      2.0,       0.5,  3.0,           4.0,
+                                      5.0,       1e-9, 1e200,         -1e200,
+                                      1e-310,    1e39, 1e154,         HUGE_VAL,
+                                      -HUGE_VAL, NAN,  0x1.ffffffp+0, 0x1.fffffefffffffp+0,
+                                      1e10};
     switch (rng() % 4) {
     case 0:
         return kSpecial[rng() % (sizeof kSpecial / sizeof kSpecial[0])];
