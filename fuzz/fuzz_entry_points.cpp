@@ -42,7 +42,9 @@ void Require(bool ok, const char* what) {
     }
 }
 
-bool SameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+bool SameBytes(const void* a, const void* b, std::size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
 
 // Equal bits, or both NaN.
 bool Equiv(double a, double b) {
@@ -65,8 +67,7 @@ CFloatPoint* Unreadable() {
         if (mem == MAP_FAILED) {
             Fail("mmap");
         }
-        return reinterpret_cast<CFloatPoint*>(static_cast<char*>(mem) + page -
-                                              sizeof(CFloatPoint));
+        return reinterpret_cast<CFloatPoint*>(static_cast<char*>(mem) + page - sizeof(CFloatPoint));
     }();
     return guard;
 }
@@ -126,7 +127,8 @@ CirclesRun RunCircles(const double* v, int mode, CFloatPoint* override_ref) {
     if (override_ref != nullptr) {
         ref = override_ref;
     }
-    run.result = IntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5], &run.out, ref);
+    run.result =
+        IntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5], &run.out, ref);
     return run;
 }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-workflows=(release debug windows-x86 windows-x86-debug asan tsan)
+workflows=(release debug windows-x86 windows-x86-debug asan tsan fuzz bench)
 
 echo "=== format"
 bash scripts/format.sh --check

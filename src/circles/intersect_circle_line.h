@@ -39,13 +39,12 @@ inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B) 
     const double dB = sqrt(((rx - B.x) * (rx - B.x)) + ((ry - B.y) * (ry - B.y)));
     // Only a strictly nearer first crossing keeps root order; ties and NaN
     // put the second crossing first.
-    if (dB > dA) {
-        Set(PtOut[0], A);
-        Set(PtOut[1], B);
-    } else {
-        Set(PtOut[0], B);
-        Set(PtOut[1], A);
-    }
+    // Both slots are set again either way; by index, so the order is a load
+    // rather than a branch an unpredictable reference would mispredict.
+    const Vec crossings[2] = {A, B};
+    const int first = (dB > dA) ? 0 : 1;
+    Set(PtOut[0], crossings[first]);
+    Set(PtOut[1], crossings[1 - first]);
     return 2;
 }
 

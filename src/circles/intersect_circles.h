@@ -87,7 +87,10 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
         PtInter2.y = ((-L0) - (Lx * PtInter2.x)) / Ly;
     }
 
-    Vec chosen = PtInter1;
+    // Candidates by index, so that the choice below is a load, not a branch
+    // that an unpredictable reference would mispredict half the time.
+    const Vec candidates[2] = {PtInter2, PtInter1};
+    int pick = 1;
     if (PtRef != nullptr) {
         // Read the reference in full before *PtOut is written: the two may be
         // one record.
@@ -98,10 +101,10 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
         // it as strictly nearer; ties and NaN go to PtInter2.
         const float d1 = static_cast<float>(ModuloSquare(V1));
         const float d2 = static_cast<float>(ModuloSquare(V2));
-        chosen = (d2 > d1) ? PtInter1 : PtInter2;
+        pick = (d2 > d1) ? 1 : 0;
     }
-    PtOut->x = chosen.x;
-    PtOut->y = chosen.y;
+    PtOut->x = candidates[pick].x;
+    PtOut->y = candidates[pick].y;
     return 1;
 }
 
