@@ -151,8 +151,8 @@ int TextbookLine(double cx, double cy, double r, double x1, double y1, double x2
         out[0] = p;
         return 1;
     }
-    if (ref != nullptr && std::hypot(ref->x - q.x, ref->y - q.y) <
-                              std::hypot(ref->x - p.x, ref->y - p.y)) {
+    if (ref != nullptr &&
+        std::hypot(ref->x - q.x, ref->y - q.y) < std::hypot(ref->x - p.x, ref->y - p.y)) {
         std::swap(p, q);
     }
     out[0] = p;
@@ -162,8 +162,7 @@ int TextbookLine(double cx, double cy, double r, double x1, double y1, double x2
 
 enum class Impl { Exported, Floor, Textbook };
 
-template <Impl impl>
-void BM_Circles(benchmark::State& state, CirclesSet set, bool with_ref) {
+template <Impl impl> void BM_Circles(benchmark::State& state, CirclesSet set, bool with_ref) {
     const std::vector<CirclesInput> inputs = MakeCircles(set);
     CFloatPoint out;
     std::size_t i = 0;
@@ -208,8 +207,8 @@ template <Impl impl> void BM_Line(benchmark::State& state, LineSet set, bool wit
         if constexpr (impl == Impl::Exported) {
             r = IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots, ref);
         } else if constexpr (impl == Impl::Floor) {
-            r = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2,
-                                              slots, ref);
+            r = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots,
+                                              ref);
         } else {
             r = TextbookLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots, ref);
         }
@@ -325,8 +324,9 @@ template <typename F> void Register(const std::string& name, F fn) {
 }
 
 void RegisterAll() {
-    const std::pair<const char*, CirclesSet> circle_sets[] = {
-        {"general", CirclesSet::General}, {"same_y", CirclesSet::SameY}, {"apart", CirclesSet::Apart}};
+    const std::pair<const char*, CirclesSet> circle_sets[] = {{"general", CirclesSet::General},
+                                                              {"same_y", CirclesSet::SameY},
+                                                              {"apart", CirclesSet::Apart}};
     for (const auto& [set_name, set] : circle_sets) {
         for (const bool ref : {false, true}) {
             const std::string base =
@@ -349,7 +349,8 @@ void RegisterAll() {
             const LineSet s = set;
             Register(base + "/exported",
                      [=](benchmark::State& st) { BM_Line<Impl::Exported>(st, s, ref); });
-            Register(base + "/floor", [=](benchmark::State& st) { BM_Line<Impl::Floor>(st, s, ref); });
+            Register(base + "/floor",
+                     [=](benchmark::State& st) { BM_Line<Impl::Floor>(st, s, ref); });
             Register(base + "/textbook",
                      [=](benchmark::State& st) { BM_Line<Impl::Textbook>(st, s, ref); });
         }
