@@ -158,7 +158,10 @@ VARDIMOX_API int VARDIMOX_CALL TypeIntersectCircles(CFloatPoint center1, double 
  * precision cannot tell apart, and NaN all give the other crossing.
  * Touching circles give their one point. *PtRef is read in full before *PtOut
  * is written, so the two may be the same record. A NaN coordinate flows
- * through to a result of 1 with NaN written. */
+ * through to a result of 1 with NaN written, and so do an infinite radius 1
+ * and circles of equal radii whose centres are so close (under about 7e-163
+ * apart) that the squared length of their radical line underflows to zero:
+ * no scaling is applied. */
 VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2,
                                                 double r2, CFloatPoint* PtOut, CFloatPoint* PtRef);
 

@@ -6,10 +6,14 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=package   cpack the build tree, unpack the .tar.gz, and build the
 #                    consumer against the unpacked tree;
 #   -DMODE=subdir    build the consumer with the source tree as a subproject;
+#   -DMODE=both      build the library's release and debug configurations from
+#                    the sources, install both into one prefix, and check that
+#                    a Release consumer links libVardimox and a Debug one
+#                    libVardimoxD through the one package;
 #   -DMODE=zip       cpack the Windows build tree and check the .zip holds the
 #                    DLL, its import library, the header and the package files.
 # -DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
-# -DCONFIG its build type, -DWORK a scratch folder.
+# -DCONFIG its build type, -DWORK a scratch folder, -DREADELF for MODE=both.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -70,6 +74,23 @@ elseif(MODE STREQUAL "package")
   build_consumer(from_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${root})
 elseif(MODE STREQUAL "subdir")
   build_consumer(subdir -DVARDIMOX_CONSUME=subdir -DVARDIMOX_SOURCE_DIR=${SOURCE_DIR})
+elseif(MODE STREQUAL "both")
+  set(prefix ${WORK}/prefix)
+  foreach(config IN ITEMS Release Debug)
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK}/lib-${config} -G Ninja
+      -DCMAKE_BUILD_TYPE=${config} -DVARDIMOX_BUILD_TESTS=OFF -DVARDIMOX_BUILD_EXAMPLES=OFF)
+    run(${CMAKE_COMMAND} --build ${WORK}/lib-${config})
+    run(${CMAKE_COMMAND} --install ${WORK}/lib-${config} --prefix ${prefix})
+  endforeach()
+  foreach(config soname IN ZIP_LISTS "Release;Debug" "libVardimox.so.1;libVardimoxD.so.1")
+    set(CONFIG ${config})
+    build_consumer(consumer-${config} -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
+    run(${READELF} --dynamic ${WORK}/consumer-${config}/consumer)
+    if(NOT last_output MATCHES "\\[${soname}\\]")
+      message(FATAL_ERROR "the ${config} consumer does not link ${soname}:\n${last_output}")
+    endif()
+    message(STATUS "${config} consumer links ${soname}")
+  endforeach()
 elseif(MODE STREQUAL "zip")
   run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
   file(GLOB zips ${WORK}/cpack/*.zip)

@@ -35,7 +35,9 @@ constexpr ModuloCase kModuloCases[] = {
     // A negative zero squares to +0.0; a wrong sign here means a sign flip
     // or a subtraction where a sum belongs.
     {"negative zeros", {-0.0, -0.0}, 0.0, 0.0},
-    // No scaling: the sum overflows although the true length is finite.
+    // No scaling: the sum overflows although the true length is finite. The
+    // x87 unit's wider exponent would keep 2e308 and give a finite length,
+    // so this also shows the 32-bit build computes in SSE2.
     {"sum overflows", {1e154, 1e154}, kInf, kInf},
     {"squares overflow", {1e200, 1e200}, kInf, kInf},
     {"squares underflow to zero", {1e-200, 1e-200}, 0.0, 0.0},
@@ -291,6 +293,9 @@ constexpr CirclesCase kCirclesCases[] = {
     // are not equal, and q is NaN, which is not below zero.
     {"NaN centre", {kNaN, 0}, 1, {5, 0}, 1, kNoRef, {}, 1, {kNaN, kNaN}, false},
     {"infinite radius 1", {0, 0}, kInf, {1, 0}, 1, kNoRef, {}, 1, {kInf, kNaN}, false},
+    // Centres 1e-170 apart: the squared length of the radical line underflows
+    // to zero and h is 0/0. No rescaling, so this stays a NaN crossing.
+    {"centres closer than underflow", {0, 0}, 1, {1e-170, 0}, 1, kNoRef, {}, 1, {0.0, kNaN}, false},
 };
 
 // ---------------------------------------------------------------------------
