@@ -5,6 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #                   runtime: a host drops the one file in, with no libgcc,
 #                   libstdc++ or winpthread DLL beside it.
 # -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use.
+include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
 if(MODE STREQUAL "exports")
   execute_process(COMMAND "${READOBJ}" --coff-exports "${LIBRARY}"
@@ -18,20 +19,8 @@ if(MODE STREQUAL "exports")
     string(REGEX REPLACE "^Name: " "" name "${entry}")
     list(APPEND names "${name}")
   endforeach()
-  file(STRINGS "${EXPECTED}" expected)
   set(errors "")
-  foreach(name IN LISTS expected)
-    if(NOT name IN_LIST names)
-      list(APPEND errors "missing export ${name}")
-    endif()
-  endforeach()
-  foreach(name IN LISTS names)
-    if(NOT name IN_LIST expected)
-      list(APPEND errors "unexpected export ${name}")
-    endif()
-  endforeach()
-  list(LENGTH names count)
-  message(STATUS "${count} exports")
+  vardimox_compare_names(names "${EXPECTED}" errors)
 elseif(MODE STREQUAL "imports")
   execute_process(COMMAND "${READOBJ}" --coff-imports "${LIBRARY}"
     OUTPUT_VARIABLE out RESULT_VARIABLE rc)

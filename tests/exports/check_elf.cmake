@@ -9,15 +9,13 @@ cmake_minimum_required(VERSION 3.25)
 #                    through the dynamic symbol table.
 #   -DMODE=needed    the library needs nothing but the C library and libm.
 # -DLIBRARY the library, -DREADELF the readelf to use.
+include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
 execute_process(COMMAND "${READELF}" --wide --dyn-syms "${LIBRARY}"
   OUTPUT_VARIABLE dynsyms RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${LIBRARY}")
 endif()
-
-file(STRINGS "${EXPECTED}" expected)
-list(SORT expected)
 
 # Lines of readelf --dyn-syms: Num: Value Size Type Bind Vis Ndx Name
 set(defined "")
@@ -58,19 +56,7 @@ if(MODE STREQUAL "exports")
     endif()
     list(APPEND names "${name}")
   endforeach()
-  list(SORT names)
-  foreach(name IN LISTS expected)
-    if(NOT name IN_LIST names)
-      list(APPEND errors "missing export ${name}")
-    endif()
-  endforeach()
-  foreach(name IN LISTS names)
-    if(NOT name IN_LIST expected)
-      list(APPEND errors "unexpected export ${name}")
-    endif()
-  endforeach()
-  list(LENGTH names count)
-  message(STATUS "${count} exported functions")
+  vardimox_compare_names(names "${EXPECTED}" errors)
 elseif(MODE STREQUAL "plt")
   execute_process(COMMAND "${READELF}" --wide --relocs "${LIBRARY}"
     OUTPUT_VARIABLE relocs RESULT_VARIABLE rc)

@@ -1,0 +1,20 @@
+# vardimox_compare_names(ACTUAL EXPECTED_FILE ERRORS): appends to the list
+# variable ERRORS a line for every name in EXPECTED_FILE (one a line) that the
+# list variable ACTUAL lacks, and for every name in ACTUAL not in the file.
+function(vardimox_compare_names actual_var expected_file errors_var)
+  file(STRINGS "${expected_file}" expected)
+  set(out ${${errors_var}})
+  foreach(name IN LISTS expected)
+    if(NOT name IN_LIST ${actual_var})
+      list(APPEND out "missing export ${name}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS ${actual_var})
+    if(NOT name IN_LIST expected)
+      list(APPEND out "unexpected export ${name}")
+    endif()
+  endforeach()
+  list(LENGTH ${actual_var} count)
+  message(STATUS "${count} exports")
+  set(${errors_var} "${out}" PARENT_SCOPE)
+endfunction()
