@@ -18,9 +18,11 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     if (TypeIntersectCircles(c1, r1, c2, r2) != CR_OVERLAP) {
         return 0;
     }
-    // Equal centres with different radii never cross, but the radical line
-    // below would then have zero length, and 0/0 would turn into a NaN
-    // "crossing" reported as found. Not reached by NaN centres.
+    // Circles with equal centres never cross (identical ones were turned away
+    // above), but their radical line has zero length: h below would be a
+    // division by zero, and where it is 0/0 (the centre's squares swallow
+    // both radii, or a radius is infinite or NaN) a NaN "crossing" would be
+    // reported as found. NaN centres are never equal and go on.
     if ((c1.x == c2.x) && (c1.y == c2.y)) {
         return 0;
     }
