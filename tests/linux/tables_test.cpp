@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check.h"
+#include "random_run.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ TEST(IntersectCircles, Table) {
 }
 TEST(IntersectCircleLine, Table) {
     RunTable(vxcases::kLineCases);
+}
+
+// The digest of every result over the shared random stream; the Windows host
+// checks the same value, so the two builds agree bit for bit.
+TEST(Random, SameBitsOnEveryPlatform) {
+    const unsigned long long digest = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
+    EXPECT_EQ(digest, vxrandom::kDigest) << std::hex << "digest 0x" << digest;
 }
 
 // A reference point the library must not read: the last record of a page

@@ -6,12 +6,25 @@
 // name with __thiscall, the circle routines under their plain __cdecl names,
 // exactly as a host built with the platform's compiler calls them.
 #include "check.h"
+#include "random_run.h"
 #include "host.h"
 
 extern "C" void mainCRTStartup() {
     vxcheck::Report report;
     const int failed = vxcheck::RunAll(report);
     vxhost::Print(report.text);
+    // The digest over the shared random stream, as on Linux.
+    const unsigned long long digest = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
+    if (digest != vxrandom::kDigest) {
+        vxcheck::Report r;
+        r.Put("random stream: digest ");
+        r.PutHex(digest);
+        r.Put(" differs from Linux's ");
+        r.PutHex(vxrandom::kDigest);
+        r.Put("\n");
+        vxhost::Print(r.text);
+        ExitProcess(1);
+    }
     if (failed != 0) {
         vxhost::Print("FAILED: case tables\n");
         ExitProcess(1);
