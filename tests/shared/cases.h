@@ -143,6 +143,23 @@ constexpr PairCase kPairCases[] = {
     {"circle 2 inside circle 1", {0, 0}, 5, {1, 0}, 1, 0, 1},
     {"circle 1 inside circle 2", {1, 0}, 1, {0, 0}, 5, 0, 1},
     {"concentric", {0, 0}, 1, {0, 0}, 2, 0, 1},
+    // The inside tests compare a radius with a sum: d + 1 rounds up to
+    // 1 + 2^-52, which the other radius does not exceed, so 1. Compared as
+    // r2 - r1 > d, the exact difference 2^-52 exceeds d = 0.75 * 2^-52: 0.
+    {"inside test on a sum, circle 2 larger",
+     {0, 0},
+     1,
+     {0x1.8p-53, 0},
+     0x1.0000000000001p+0,
+     1,
+     1},
+    {"inside test on a sum, circle 1 larger",
+     {0x1.8p-53, 0},
+     0x1.0000000000001p+0,
+     {0, 0},
+     1,
+     1,
+     1},
     // Identity is exact in double: radii apart by far less than a float ulp
     // are not identical.
     {"radii differ below float", {0, 0}, 1, {0, 0}, 1.000000000001, 0, 1},
@@ -255,6 +272,41 @@ constexpr CirclesCase kCirclesCases[] = {
     {"general, no reference", {0, 0}, 5, {7, 1}, 5, kNoRef, {}, 1, {4, -3}, true},
     {"general, reference above", {0, 0}, 5, {7, 1}, 5, kRef, {0, 10}, 1, {3, 4}, true},
     {"general, swapped", {7, 1}, 5, {0, 0}, 5, kNoRef, {}, 1, {4, -3}, true},
+    // General position, exactly: the radical line's slope is 1.62e-9, whose
+    // arc tangent is itself and whose cosine rounds to 1 in every C library,
+    // so these crossings show every rounding of the foot point and of y on
+    // the radical line, bit for bit, on every platform. The circle order
+    // moves the last digit of x.
+    {"general, tiny angle",
+     {0.3, 0.7},
+     71000000.37,
+     {0.1, 123456789.123},
+     69000000.11,
+     kNoRef,
+     {},
+     1,
+     {0x1.f79d279fd80d7p+24, 0x1.df9a1d90e1f15p+25},
+     false},
+    {"general, tiny angle, swapped",
+     {0.1, 123456789.123},
+     69000000.11,
+     {0.3, 0.7},
+     71000000.37,
+     kNoRef,
+     {},
+     1,
+     {0x1.f79d279fd80d3p+24, 0x1.df9a1d90e1f15p+25},
+     false},
+    {"general, tiny angle, reference left",
+     {0.3, 0.7},
+     71000000.37,
+     {0.1, 123456789.123},
+     69000000.11,
+     kRef,
+     {-1e8, 6e7},
+     1,
+     {-0x1.f79d273a62713p+24, 0x1.df9a1d8331dfcp+25},
+     false},
     // xM is (4 - 4 + 1 - 1) / -4 = -0.0; adding the zero offset makes +0.0.
     {"foot point at -0", {1, 0}, 2, {-1, 0}, 2, kNoRef, {}, 1, {0.0, 0x1.bb67ae8584caap+0}, false},
     // Tangency from inside: q is exactly 0 and both candidates are the point.

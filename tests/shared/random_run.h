@@ -106,7 +106,7 @@ constexpr unsigned long long kSeed = 20261222;
 constexpr int kRounds = 100000;
 // What Run(kSeed, kRounds) gives. A change of this value is a change of the
 // library's results: every host that depends on them sees it too.
-constexpr unsigned long long kDigest = 0x289b79c7ab1fe9e6ULL;
+constexpr unsigned long long kDigest = 0x045c447bb9328a23ULL;
 
 inline unsigned long long Run(unsigned long long seed, int rounds) {
     Rng rng{seed};
@@ -125,6 +125,22 @@ inline unsigned long long Run(unsigned long long seed, int rounds) {
             v[3] = v[0];
         } else if ((shape & 7) == 2) {
             v[5] = v[3];
+        }
+        // Crossing circles in general position whose radical line is so
+        // steep (slope at most 1e-9) that atan returns its argument and cos
+        // rounds to 1 in every C library: their crossings are the same bits
+        // everywhere and go into the digest. At unit scale the foot point
+        // and the half-chord are of one size, so every rounding shows.
+        const bool tiny_angle = (shape & 7) == 3;
+        if (tiny_angle) {
+            auto unit = [&rng] { return static_cast<double>(rng.Next() >> 11) * 0x1p-53; };
+            const double dy = unit() * 0.5 + 0.5;
+            v[0] = unit() * 20.0 - 10.0;
+            v[1] = unit() * 20.0 - 10.0;
+            v[3] = v[0] + (unit() * 2.0 - 1.0) * 1e-9 * dy;
+            v[4] = v[1] + dy;
+            v[2] = dy * (unit() * 0.5 + 0.5);
+            v[5] = dy * (unit() * 0.5 + 0.5);
         }
         const int ref_mode = static_cast<int>(static_cast<unsigned>(shape >> 32) % 3u);
 
@@ -156,7 +172,7 @@ inline unsigned long long Run(unsigned long long seed, int rounds) {
                                            v[5], &out, ref_arg);
         d.Int(found);
         // In general position the crossing went through atan and cos.
-        const bool general = !(v[1] == v[4]);
+        const bool general = !(v[1] == v[4]) && !tiny_angle;
         if (!(found == 1 && general)) {
             d.Pt(out);
         }
