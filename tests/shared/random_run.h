@@ -27,12 +27,6 @@ struct Rng {
     }
 };
 
-inline double FromBits(unsigned long long u) {
-    double v;
-    __builtin_memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 // Values that sit on the borders the routines draw: zeros of both signs,
 // tangency distances, the float threshold, overflow and underflow, NaN.
 constexpr double kSpecial[] = {0.0,
@@ -60,21 +54,31 @@ constexpr double kSpecial[] = {0.0,
                                -__builtin_inf(),
                                __builtin_nan("")};
 
-inline double Pick(Rng& rng) {
+// Writes the value into `out` rather than returning it: on 32-bit x86 a
+// returned double passes through the x87 unit, which turns a signalling NaN
+// into a quiet one, and the stream must hold the same bits on every platform
+// and at every optimisation level.
+inline void Pick(Rng& rng, double& out) {
     // 32-bit remainders: a 64-bit one needs a helper of the C runtime on
     // 32-bit Windows.
     const unsigned long long u = rng.Next();
     const unsigned high = static_cast<unsigned>(u >> 32);
     switch (u & 3) {
     case 0:
-        return kSpecial[high % (sizeof kSpecial / sizeof kSpecial[0])];
+        out = kSpecial[high % (sizeof kSpecial / sizeof kSpecial[0])];
+        break;
     case 1:
-        return static_cast<double>(static_cast<int>(high % 17u) - 8);
+        out = static_cast<double>(static_cast<int>(high % 17u) - 8);
+        break;
     case 2:
         // Uniform on [-10, 10): exact operations, the same on every platform.
-        return (static_cast<double>(rng.Next() >> 11) * 0x1p-53) * 20.0 - 10.0;
-    default:
-        return FromBits(rng.Next());
+        out = (static_cast<double>(rng.Next() >> 11) * 0x1p-53) * 20.0 - 10.0;
+        break;
+    default: {
+        const unsigned long long bits = rng.Next();
+        __builtin_memcpy(&out, &bits, sizeof out);
+        break;
+    }
     }
 }
 
@@ -114,7 +118,7 @@ inline unsigned long long Run(unsigned long long seed, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         double v[9];
         for (double& x : v) {
-            x = Pick(rng);
+            Pick(rng, x);
         }
         // Shared coordinates send the circle routines down their same-y,
         // same-x and vertical paths.
