@@ -22,10 +22,6 @@
 #ifndef VARDIMOX_H
 #define VARDIMOX_H
 
-#define VARDIMOX_VERSION_MAJOR 1
-#define VARDIMOX_VERSION_MINOR 0
-#define VARDIMOX_VERSION_PATCH 0
-
 /* VARDIMOX_API marks the exported entry points. A host leaves VARDIMOX_BUILDING
  * undefined; on Windows the names are then imported from the DLL. */
 #if defined(_WIN32) || defined(__CYGWIN__)
