@@ -240,7 +240,9 @@ template <Impl impl> void BM_Pair(benchmark::State& state, bool type) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Collects the runs to print the ratio table after the console output.
+// Collects the runs to print the ratio table after the console output. Over
+// repetitions it keeps each benchmark's fastest time and highest rate: on a
+// shared machine noise only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -250,9 +252,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const std::string name = run.benchmark_name();
-            ns_[name] = run.GetAdjustedRealTime();
+            const double ns = run.GetAdjustedRealTime();
+            auto known = ns_.find(name);
+            if (known == ns_.end() || ns < known->second) {
+                ns_[name] = ns;
+            }
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) {
+            if (it != run.counters.end() && it->second.value > rate_[name]) {
                 rate_[name] = it->second.value;
             }
         }
@@ -378,6 +384,23 @@ void RegisterAll() {
 
 int main(int argc, char** argv) {
     RegisterAll();
+    // Unless told otherwise: five repetitions in random order, so that a
+    // drift of the machine's speed spreads over all benchmarks alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions_given = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitions_given =
+            repetitions_given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    }
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitions_given) {
+        args.insert(args.begin() + 1, {repetitions, interleave});
+    }
+    args.push_back(nullptr);
+    int count = static_cast<int>(args.size()) - 1;
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
