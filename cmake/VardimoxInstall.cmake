@@ -6,8 +6,7 @@ set(VARDIMOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vardimox)
 install(TARGETS Vardimox EXPORT VardimoxTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -16,6 +15,7 @@ if(WIN32)
     DESTINATION ${CMAKE_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
 endif()
 
+# The include directory comes from the target's INSTALL_INTERFACE alone.
 # The package: one targets file per configuration, so a release and a debug
 # build installed into one prefix give Vardimox::Vardimox both libraries, each
 # mapped to its configuration.

@@ -5,6 +5,8 @@
  * the four circle routines; the member functions are C++ only. */
 #include <Vardimox.h>
 
+#include "shortest.h"
+
 #include <stddef.h>
 #include <stdio.h>
 
@@ -19,17 +21,20 @@ int main(void) {
     CFloatPoint crossing = {0.0, 0.0};
     CFloatPoint reference = {0.0, -10.0};
     CFloatPoint slots[2];
+    char b[4][32];
     int code = TypeIntersectCircles(c1, 5.0, c2, 4.0);
     int n;
 
     printf("TypeIntersectCircles: %d (CR_OVERLAP is %d)\n", code, CR_OVERLAP);
     printf("ValidPoints: %d\n", ValidPoints(0.0, 0.0, 5.0, 6.0, 0.0, 4.0));
     if (IntersectCircles(c1, 5.0, c2, 4.0, &crossing, &reference)) {
-        printf("IntersectCircles: (%.17g, %.17g)\n", crossing.x, crossing.y);
+        printf("IntersectCircles: (%s, %s)\n", vardimox_shortest(crossing.x, b[0]),
+               vardimox_shortest(crossing.y, b[1]));
     }
     n = IntersectCircleLine(0.0, 0.0, 1.0, -2.0, 0.0, 2.0, 0.0, slots, NULL);
-    printf("IntersectCircleLine: %d crossings, (%g, %g) and (%g, %g)\n", n, slots[0].x, slots[0].y,
-           slots[1].x, slots[1].y);
+    printf("IntersectCircleLine: %d crossings, (%s, %s) and (%s, %s)\n", n,
+           vardimox_shortest(slots[0].x, b[0]), vardimox_shortest(slots[0].y, b[1]),
+           vardimox_shortest(slots[1].x, b[2]), vardimox_shortest(slots[1].y, b[3]));
     /* Exact results: (3.75, -3.307189138830738), and 1 and -1 on the x axis. */
     return (code == CR_OVERLAP && crossing.x == 3.75 && crossing.y == -0x1.a751f9447b724p+1 &&
             n == 2 && slots[0].x == 1.0 && slots[1].x == -1.0)

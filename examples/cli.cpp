@@ -4,48 +4,207 @@
 // vardimox-cli: asks the library about circles and lines given on the
 // command line.
 //
-//   vardimox-cli pair    X1 Y1 R1 X2 Y2 R2
-//   vardimox-cli circles X1 Y1 R1 X2 Y2 R2 [RX RY]
-//   vardimox-cli line    CX CY R X1 Y1 X2 Y2 [RX RY]
+//   vardimox-cli [--hex] [--json] [--why] pair    X1 Y1 R1 X2 Y2 R2
+//   vardimox-cli [--hex] [--json] [--why] circles X1 Y1 R1 X2 Y2 R2 [RX RY]
+//   vardimox-cli [--hex] [--json] [--why] line    CX CY R X1 Y1 X2 Y2 [RX RY]
+//
+// The results come from the shared library, through its exported entry
+// points. --why replays the same call on the library's own inline arithmetic
+// with a listener attached, which reports each decision as it is taken.
 #include <Vardimox.h>
 
+#include "circles/intersect_circle_line.h"
+#include "circles/intersect_circles.h"
+#include "circles/pair_tests.h"
+
+#include "shortest.h"
+
+#include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-int Usage(const char* argv0) {
-    std::fprintf(stderr,
-                 "usage: %s pair    X1 Y1 R1 X2 Y2 R2\n"
-                 "       %s circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
-                 "       %s line    CX CY R X1 Y1 X2 Y2 [RX RY]\n"
-                 "  pair     how two circles (centre and radius each) stand to each other\n"
-                 "  circles  where two circles cross, nearest the point (RX, RY) if given\n"
-                 "  line     where a circle and the line through two points cross,\n"
-                 "           the one nearest (RX, RY) first if given\n"
-                 "Numbers are read as C doubles (decimal, hex-float, inf, nan).\n",
-                 argv0, argv0, argv0);
+const char kSynopsis[] =
+    "usage: vardimox-cli [--hex] [--json] [--why] pair    X1 Y1 R1 X2 Y2 R2\n"
+    "       vardimox-cli [--hex] [--json] [--why] circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
+    "       vardimox-cli [--hex] [--json] [--why] line    CX CY R X1 Y1 X2 Y2 [RX RY]\n"
+    "       vardimox-cli --help\n";
+
+const char kUsage[] =
+    "\n"
+    "  pair     how two circles (centre and radius each) stand to each other:\n"
+    "           TypeIntersectCircles and ValidPoints\n"
+    "  circles  where two circles cross (IntersectCircles), the crossing nearer\n"
+    "           the reference point (RX, RY) if one is given\n"
+    "  line     where a circle and the straight line through (X1, Y1) and (X2, Y2)\n"
+    "           cross (IntersectCircleLine), the one nearer (RX, RY) first\n"
+    "\n"
+    "  --hex    print every coordinate's bit pattern too (NaN sign and payload)\n"
+    "  --json   print the results as one JSON object\n"
+    "  --why    say which path of the routine decided the result\n"
+    "  -h, --help  print this and exit\n"
+    "\n"
+    "Numbers are C doubles: decimal, hex-float (0x1.8p+1), inf, nan, -0.\n"
+    "A number outside the range of double (1e400, 1e-400) is an error.\n"
+    "Exit status: 0 answered, 2 bad arguments.\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "vardimox-cli: %s\n%s", message.c_str(), kSynopsis);
     return 2;
 }
 
-// Parses all of argv[first .. first + n) as doubles; false on the first one
-// that is not a number in full.
-bool ParseNumbers(char** argv, int first, int n, double* out) {
-    for (int i = 0; i < n; ++i) {
-        const char* text = argv[first + i];
-        char* end = nullptr;
-        errno = 0;
-        out[i] = std::strtod(text, &end);
-        if (end == text || *end != '\0') {
-            std::fprintf(stderr, "vardimox-cli: not a number: '%s'\n", text);
-            return false;
+uint64_t Bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::string Text(double v) {
+    char buf[32];
+    return vardimox_shortest(v, buf);
+}
+
+std::string Text(float v) {
+    return Text(static_cast<double>(v));
+}
+
+std::string Hex(double v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(Bits(v)));
+    return buf;
+}
+
+// A JSON value: finite numbers as numbers, the others as strings.
+std::string Json(double v) {
+    return std::isfinite(v) ? Text(v) : "\"" + Text(v) + "\"";
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
         }
+        out += c;
     }
+    return out + "\"";
+}
+
+// Reads one argument as a double. Spaces around the number are ignored; the
+// rest must be a number in full and within the range of double.
+bool ParseNumber(const char* text, const char* name, int position, double* out,
+                 std::string* error) {
+    const char* begin = text;
+    while (std::isspace(static_cast<unsigned char>(*begin))) {
+        ++begin;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    const bool parsed = end != begin;
+    while (parsed && std::isspace(static_cast<unsigned char>(*end))) {
+        ++end;
+    }
+    const std::string where =
+        "argument " + std::to_string(position) + " (" + name + ") '" + text + "'";
+    if (!parsed || *end != '\0') {
+        *error = where + " is not a number";
+        return false;
+    }
+    // strtod reports ERANGE for a subnormal result too; only a value that
+    // became infinite or zero has lost what was written.
+    if (errno == ERANGE && (std::isinf(v) || v == 0.0)) {
+        *error = where + (std::isinf(v) ? " is too large for a double"
+                                        : " is too small for a double (it would be zero)");
+        return false;
+    }
+    *out = v;
     return true;
 }
+
+struct Command {
+    const char* name;
+    int count;        // numbers without a reference point
+    bool reference;   // whether two more may give one
+    const char* what; // the message when the count is wrong
+    const char* names[9];
+};
+
+const Command kCommands[] = {
+    {"pair", 6, false, "pair takes 6 numbers", {"X1", "Y1", "R1", "X2", "Y2", "R2"}},
+    {"circles",
+     6,
+     true,
+     "circles takes 6 numbers, or 8 with a reference point",
+     {"X1", "Y1", "R1", "X2", "Y2", "R2", "RX", "RY"}},
+    {"line",
+     7,
+     true,
+     "line takes 7 numbers, or 9 with a reference point",
+     {"CX", "CY", "R", "X1", "Y1", "X2", "Y2", "RX", "RY"}},
+};
+
+// What the routines report while the call is replayed for --why.
+struct Why : vardimox::NoNote {
+    double centre_distance = 0;
+    vardimox::ValidTest valid_test = vardimox::ValidTest::kNone;
+    bool pair_seen = false;
+    float pair_distance = 0;
+    float pair_sum = 0;
+    bool equal_centres = false;
+    bool foot_seen = false;
+    vardimox::FootKind foot = vardimox::FootKind::kGeneral;
+    bool q_seen = false;
+    double q = 0;
+    bool ranked = false;
+    double s1 = 0, s2 = 0;
+    float f1 = 0, f2 = 0;
+    double dx = 0;
+    bool disc_seen = false;
+    double disc = 0;
+    double dA = 0, dB = 0;
+
+    void CentreDistance(double d) { centre_distance = d; }
+    void ValidDecided(vardimox::ValidTest t) { valid_test = t; }
+    void PairTest(float d, float s) {
+        pair_seen = true;
+        pair_distance = d;
+        pair_sum = s;
+    }
+    void EqualCentres() { equal_centres = true; }
+    void Foot(vardimox::FootKind k) {
+        foot_seen = true;
+        foot = k;
+    }
+    void Radicand(double v) {
+        q_seen = true;
+        q = v;
+    }
+    void RankSquares(double a, double b, float fa, float fb) {
+        ranked = true;
+        s1 = a;
+        s2 = b;
+        f1 = fa;
+        f2 = fb;
+    }
+    void LineDx(double v) { dx = v; }
+    void Discriminant(double v) {
+        disc_seen = true;
+        disc = v;
+    }
+    void RankDistances(double a, double b) {
+        ranked = true;
+        dA = a;
+        dB = b;
+    }
+};
 
 const char* RelationName(int code) {
     switch (code) {
@@ -60,74 +219,335 @@ const char* RelationName(int code) {
     }
 }
 
-// The shortest decimal that reads back as the same double.
-const char* Shortest(double v, char (&buf)[32]) {
-    *std::to_chars(buf, buf + sizeof buf - 1, v).ptr = '\0';
-    return buf;
+void ExplainPairTest(const Why& w, int type, std::vector<std::string>* why) {
+    const std::string d = Text(w.pair_distance);
+    const std::string s = Text(w.pair_sum);
+    if (type == CR_APART) {
+        why->push_back("pair test: the centre distance in single precision, " + d +
+                       ", is >= the radius sum in single precision, " + s +
+                       ": CR_APART (apart, touching from outside, or crossing by less than "
+                       "single precision resolves)");
+    } else if (type == CR_IDENTICAL) {
+        why->push_back("pair test: centre distance " + d + " < radius sum " + s +
+                       " in single precision, and the centres and radii are exactly equal: "
+                       "CR_IDENTICAL");
+    } else if (std::isnan(w.pair_distance) || std::isnan(w.pair_sum)) {
+        why->push_back("pair test: centre distance " + d + ", radius sum " + s +
+                       ": a NaN fails the apart test and every equality: CR_OVERLAP");
+    } else {
+        why->push_back("pair test: centre distance " + d + " < radius sum " + s +
+                       " in single precision, and the circles are not identical: CR_OVERLAP");
+    }
 }
 
-void PrintPoint(const char* label, const CFloatPoint& p) {
-    char bx[32];
-    char by[32];
-    std::printf("%s(%s, %s)\n", label, Shortest(p.x, bx), Shortest(p.y, by));
+void ExplainValid(const Why& w, double r1, double r2, std::vector<std::string>* why) {
+    const double d = w.centre_distance;
+    const std::string ds = Text(d);
+    switch (w.valid_test) {
+    case vardimox::ValidTest::kApart:
+        why->push_back("ValidPoints: centre distance " + ds + " > r1 + r2 = " + Text(r1 + r2) +
+                       ": the circles lie apart, 0");
+        break;
+    case vardimox::ValidTest::kInside1:
+        why->push_back("ValidPoints: r2 = " + Text(r2) + " > d + r1 = " + Text(d + r1) +
+                       ": circle 1 lies strictly inside circle 2, 0");
+        break;
+    case vardimox::ValidTest::kInside2:
+        why->push_back("ValidPoints: r1 = " + Text(r1) + " > d + r2 = " + Text(d + r2) +
+                       ": circle 2 lies strictly inside circle 1 (or a radius is negative), 0");
+        break;
+    case vardimox::ValidTest::kNone:
+        why->push_back("ValidPoints: centre distance " + ds +
+                       "; none of d > r1 + r2, r2 > d + r1, r1 > d + r2 holds (strict, and "
+                       "false for NaN): a common point, 1");
+        break;
+    }
+}
+
+void ExplainCircles(const Why& w, int type, int result, bool with_ref,
+                    std::vector<std::string>* why) {
+    ExplainPairTest(w, type, why);
+    if (type != CR_OVERLAP) {
+        why->push_back("not CR_OVERLAP: nothing written, 0");
+        return;
+    }
+    if (w.equal_centres) {
+        why->push_back("the centres are exactly equal: circles with one centre and different "
+                       "radii never cross, 0");
+        return;
+    }
+    switch (w.foot) {
+    case vardimox::FootKind::kSameY:
+        why->push_back("the centres share their y: the radical line is vertical, the "
+                       "first candidate is the one with the larger y");
+        break;
+    case vardimox::FootKind::kSameX:
+        why->push_back("the centres share their x: the radical line is horizontal, the "
+                       "first candidate is the one with the larger x");
+        break;
+    case vardimox::FootKind::kGeneral:
+        why->push_back("general position: the candidates are placed through atan and cos, the "
+                       "first is the one with the larger x");
+        break;
+    }
+    const std::string q = "q = r1*r1 - h*h = " + Text(w.q);
+    if (w.q < 0.0) {
+        why->push_back(q + " is below zero: no common point (one circle inside the other, or "
+                           "q rounded below zero; there is no tolerance), 0");
+        return;
+    }
+    if (w.q == 0.0) {
+        why->push_back(q + " exactly: the circles touch, both candidates are one point");
+    } else if (std::isnan(w.q)) {
+        why->push_back(q + ": NaN is not below zero, so the call goes on and writes NaN");
+    } else {
+        why->push_back(q + " > 0: two candidates");
+    }
+    if (!with_ref) {
+        why->push_back("no reference point: the first candidate is written, 1");
+        return;
+    }
+    std::string r = "squared distances to the reference: first " + Text(w.s1) + ", second " +
+                    Text(w.s2) + "; in single precision " + Text(w.f1) + " and " + Text(w.f2) +
+                    ": ";
+    if (w.f2 > w.f1) {
+        r += "the first is strictly nearer, so the first candidate wins";
+    } else if (w.f1 == w.f2) {
+        r += "equal in single precision, so the second candidate wins";
+        if (w.s1 < w.s2) {
+            r += " although in double the first is nearer";
+        }
+    } else if (std::isnan(w.f1) || std::isnan(w.f2)) {
+        r += "a NaN distance, so the second candidate wins";
+    } else {
+        r += "the second is nearer, so the second candidate wins";
+    }
+    why->push_back(r + ", " + std::to_string(result));
+}
+
+void ExplainLine(const Why& w, int result, bool with_ref, std::vector<std::string>* why) {
+    const bool vertical = w.dx == 0.0;
+    if (vertical) {
+        why->push_back("dx = x2 - x1 = " + Text(w.dx) +
+                       " exactly: a vertical line x = x2, solved for y");
+    } else {
+        why->push_back("dx = x2 - x1 = " + Text(w.dx) +
+                       (std::isnan(w.dx) ? ": NaN is not zero, so the sloped path"
+                                         : ": a sloped line y = m (x - x1) + y1, solved for x"));
+    }
+    const std::string d = "discriminant " + Text(w.disc);
+    if (w.disc < 0.0) {
+        why->push_back(d + " below zero: the line misses the circle, 0");
+        return;
+    }
+    if (w.disc == 0.0) {
+        why->push_back(d + " exactly: the line touches the circle, slot 0 written, 1");
+        return;
+    }
+    why->push_back(d +
+                   (std::isnan(w.disc) ? ": NaN takes the two-crossing path"
+                                       : " > 0: the line cuts the circle") +
+                   std::string(vertical ? "; the first root (-a1 + s) has the larger y"
+                                        : "; the first root (-a1 + s) has the larger x"));
+    if (!with_ref) {
+        why->push_back("no reference point: the slots keep root order, 2");
+        return;
+    }
+    std::string r = "distances to the reference in double precision: first root's crossing " +
+                    Text(w.dA) + ", second's " + Text(w.dB) + ": ";
+    if (w.dB > w.dA) {
+        r += "the first is strictly nearer, so the slots keep root order";
+    } else if (w.dA == w.dB) {
+        r += "a tie, so the second root's crossing goes into slot 0";
+    } else if (std::isnan(w.dA) || std::isnan(w.dB)) {
+        r += "a NaN distance, so the second root's crossing goes into slot 0";
+    } else {
+        r += "the second is nearer, so it goes into slot 0";
+    }
+    why->push_back(r + ", " + std::to_string(result));
+}
+
+struct Output {
+    bool hex = false;
+    bool json = false;
+    bool why = false;
+};
+
+std::string PointText(const CFloatPoint& p, bool hex) {
+    std::string s = "(" + Text(p.x) + ", " + Text(p.y) + ")";
+    if (hex) {
+        s += " [" + Hex(p.x) + ", " + Hex(p.y) + "]";
+    }
+    return s;
+}
+
+std::string PointJson(const CFloatPoint& p) {
+    return "{\"x\": " + Json(p.x) + ", \"y\": " + Json(p.y) + ", \"x_bits\": \"" + Hex(p.x) +
+           "\", \"y_bits\": \"" + Hex(p.y) + "\"}";
+}
+
+// Prints one result: lines of text, or one JSON object.
+void Print(const Output& o, const char* command, const double* v, int n,
+           const std::vector<std::pair<std::string, std::string>>& fields,
+           const std::vector<std::string>& text, const std::vector<std::string>& why) {
+    if (o.json) {
+        std::string s = std::string("{\"command\": \"") + command + "\", \"arguments\": [";
+        for (int i = 0; i < n; ++i) {
+            s += (i ? ", " : "") + Json(v[i]);
+        }
+        s += "]";
+        for (const auto& f : fields) {
+            s += ", \"" + f.first + "\": " + f.second;
+        }
+        if (o.why) {
+            s += ", \"why\": [";
+            for (size_t i = 0; i < why.size(); ++i) {
+                s += (i ? ", " : "") + JsonString(why[i]);
+            }
+            s += "]";
+        }
+        std::printf("%s}\n", s.c_str());
+        return;
+    }
+    for (const auto& line : text) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (o.why) {
+        for (const auto& line : why) {
+            std::printf("why: %s\n", line.c_str());
+        }
+    }
+}
+
+int Pair(const Output& o, const double* v) {
+    const int type =
+        TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
+    const int valid = ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+    std::vector<std::string> why;
+    if (o.why) {
+        Why w;
+        vardimox::TypeIntersectCircles(vardimox::Vec{v[0], v[1]}, v[2], vardimox::Vec{v[3], v[4]},
+                                       v[5], w);
+        vardimox::ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5], w);
+        ExplainPairTest(w, type, &why);
+        ExplainValid(w, v[2], v[5], &why);
+    }
+    Print(o, "pair", v, 6,
+          {{"TypeIntersectCircles", std::to_string(type)},
+           {"relation", std::string("\"") + RelationName(type) + "\""},
+           {"ValidPoints", std::to_string(valid)}},
+          {"TypeIntersectCircles: " + std::to_string(type) + " " + RelationName(type),
+           "ValidPoints: " + std::to_string(valid) +
+               (valid ? " (the circles have a common point)" : " (no common point)")},
+          why);
+    return 0;
+}
+
+int Circles(const Output& o, const double* v, int n) {
+    const bool with_ref = n == 8;
+    CFloatPoint out;
+    CFloatPoint ref(with_ref ? v[6] : 0.0, with_ref ? v[7] : 0.0);
+    const int found = IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5],
+                                       &out, with_ref ? &ref : nullptr);
+    std::vector<std::string> why;
+    if (o.why) {
+        Why w;
+        CFloatPoint replay;
+        vardimox::IntersectCircles(vardimox::Vec{v[0], v[1]}, v[2], vardimox::Vec{v[3], v[4]}, v[5],
+                                   &replay, with_ref ? &ref : nullptr, w);
+        const int type =
+            TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
+        ExplainCircles(w, type, found, with_ref, &why);
+    }
+    std::vector<std::string> text{"IntersectCircles: " + std::to_string(found)};
+    text.push_back(found ? "crossing " + PointText(out, o.hex) : "the circles do not cross");
+    Print(o, "circles", v, n,
+          {{"result", std::to_string(found)},
+           {"crossings", found ? "[" + PointJson(out) + "]" : "[]"}},
+          text, why);
+    return 0;
+}
+
+int Line(const Output& o, const double* v, int n) {
+    const bool with_ref = n == 9;
+    CFloatPoint slots[2];
+    CFloatPoint ref(with_ref ? v[7] : 0.0, with_ref ? v[8] : 0.0);
+    const int count = IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots,
+                                          with_ref ? &ref : nullptr);
+    std::vector<std::string> why;
+    if (o.why) {
+        Why w;
+        CFloatPoint replay[2];
+        vardimox::IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], replay,
+                                      with_ref ? &ref : nullptr, w);
+        ExplainLine(w, count, with_ref, &why);
+    }
+    std::vector<std::string> text{"IntersectCircleLine: " + std::to_string(count)};
+    std::string crossings = "[";
+    if (count == 0) {
+        text.push_back("the line misses the circle");
+    }
+    for (int i = 0; i < count; ++i) {
+        text.push_back("crossing " + std::to_string(i + 1) + " " + PointText(slots[i], o.hex));
+        crossings += (i ? ", " : "") + PointJson(slots[i]);
+    }
+    Print(o, "line", v, n, {{"result", std::to_string(count)}, {"crossings", crossings + "]"}},
+          text, why);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        return Usage(argv[0]);
-    }
-    const char* command = argv[1];
-    const int count = argc - 2;
-    double v[9];
-
-    if (std::strcmp(command, "pair") == 0) {
-        if (count != 6 || !ParseNumbers(argv, 2, 6, v)) {
-            return Usage(argv[0]);
+    Output o;
+    std::vector<const char*> words;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+            std::fputs(kSynopsis, stdout);
+            std::fputs(kUsage, stdout);
+            return 0;
         }
-        const int type =
-            TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
-        const int valid = ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
-        std::printf("TypeIntersectCircles: %d %s\n", type, RelationName(type));
-        std::printf("ValidPoints: %d (%s)\n", valid,
-                    valid ? "the circles have a common point" : "no common point");
-        return 0;
-    }
-    if (std::strcmp(command, "circles") == 0) {
-        if ((count != 6 && count != 8) || !ParseNumbers(argv, 2, count, v)) {
-            return Usage(argv[0]);
-        }
-        CFloatPoint out;
-        CFloatPoint ref(count == 8 ? v[6] : 0.0, count == 8 ? v[7] : 0.0);
-        const int found = IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]),
-                                           v[5], &out, count == 8 ? &ref : nullptr);
-        std::printf("IntersectCircles: %d\n", found);
-        if (found) {
-            PrintPoint("crossing ", out);
+        if (std::strcmp(a, "--hex") == 0) {
+            o.hex = true;
+        } else if (std::strcmp(a, "--json") == 0) {
+            o.json = true;
+        } else if (std::strcmp(a, "--why") == 0) {
+            o.why = true;
+        } else if (std::strncmp(a, "--", 2) == 0) {
+            return Fail(std::string("unknown option '") + a + "'");
         } else {
-            std::printf("the circles do not cross\n");
+            words.push_back(a);
         }
-        return 0;
     }
-    if (std::strcmp(command, "line") == 0) {
-        if ((count != 7 && count != 9) || !ParseNumbers(argv, 2, count, v)) {
-            return Usage(argv[0]);
-        }
-        CFloatPoint slots[2];
-        CFloatPoint ref(count == 9 ? v[7] : 0.0, count == 9 ? v[8] : 0.0);
-        const int n = IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots,
-                                          count == 9 ? &ref : nullptr);
-        std::printf("IntersectCircleLine: %d\n", n);
-        if (n == 0) {
-            std::printf("the line misses the circle\n");
-        }
-        for (int i = 0; i < n; ++i) {
-            std::printf("crossing %d ", i + 1);
-            PrintPoint("", slots[i]);
-        }
-        return 0;
+    if (words.empty()) {
+        return Fail("no command given (pair, circles or line)");
     }
-    std::fprintf(stderr, "vardimox-cli: unknown command '%s'\n", command);
-    return Usage(argv[0]);
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+        if (std::strcmp(words[0], c.name) == 0) {
+            command = &c;
+        }
+    }
+    if (command == nullptr) {
+        return Fail(std::string("unknown command '") + words[0] + "' (pair, circles or line)");
+    }
+    const int n = static_cast<int>(words.size()) - 1;
+    if (n != command->count && !(command->reference && n == command->count + 2)) {
+        return Fail(std::string(command->what) + "; got " + std::to_string(n));
+    }
+    double v[9];
+    for (int i = 0; i < n; ++i) {
+        std::string error;
+        if (!ParseNumber(words[1 + i], command->names[i], i + 1, &v[i], &error)) {
+            return Fail(error);
+        }
+    }
+    if (command->name[0] == 'p') {
+        return Pair(o, v);
+    }
+    if (command->name[0] == 'c') {
+        return Circles(o, v, n);
+    }
+    return Line(o, v, n);
 }

@@ -8,6 +8,8 @@
  *   vardimox-loader [LIBRARY]   (default: libVardimox.so.1) */
 #include <Vardimox.h>
 
+#include "shortest.h"
+
 #include <dlfcn.h>
 #include <stdio.h>
 
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     CFloatPoint c1 = {0.0, 0.0};
     CFloatPoint c2 = {6.0, 0.0};
     CFloatPoint crossing;
+    char bx[32];
+    char by[32];
     int found;
 
     if (library == NULL) {
@@ -42,7 +46,8 @@ int main(int argc, char** argv) {
     printf("TypeIntersectCircles: %d\n", relation(c1, 5.0, c2, 4.0));
     found = intersect(c1, 5.0, c2, 4.0, &crossing, NULL);
     if (found) {
-        printf("IntersectCircles: (%.17g, %.17g)\n", crossing.x, crossing.y);
+        printf("IntersectCircles: (%s, %s)\n", vardimox_shortest(crossing.x, bx),
+               vardimox_shortest(crossing.y, by));
     }
     dlclose(library);
     return found ? 0 : 1;

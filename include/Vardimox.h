@@ -22,8 +22,12 @@
 #ifndef VARDIMOX_H
 #define VARDIMOX_H
 
-/* VARDIMOX_API marks the exported entry points. A host leaves VARDIMOX_BUILDING
- * undefined; on Windows the names are then imported from the DLL. */
+/* VARDIMOX_API marks each exported entry point. A host leaves VARDIMOX_BUILDING
+ * undefined; on Windows the names are then imported from the DLL. The members
+ * of CFloatPoint are marked one by one rather than the class as a whole, so
+ * no compiler exports a special member of its own making (an implicit or
+ * defaulted copy constructor or assignment): the export table is exactly the
+ * fourteen entry points below. */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(VARDIMOX_BUILDING)
 #define VARDIMOX_API __declspec(dllexport)
@@ -41,7 +45,27 @@
 #define VARDIMOX_CALL
 #endif
 
-#ifdef __cplusplus
+/* The language level: cl.exe reports __cplusplus as 199711L unless built with
+ * /Zc:__cplusplus, but _MSVC_LANG always tells. */
+#if defined(__cplusplus) && defined(_MSVC_LANG)
+#define VARDIMOX_CPLUSPLUS _MSVC_LANG
+#elif defined(__cplusplus)
+#define VARDIMOX_CPLUSPLUS __cplusplus
+#endif
+
+/* The DLL's members carry the MSVC encoding of their names, which a GNU C++
+ * compiler for Windows (MinGW-w64 g++ or clang) cannot produce: its calls
+ * would never link. Such a host uses the C view of the header, which declares
+ * CFloatPoint as a plain struct and the four circle routines, and links
+ * against the DLL or Vardimox.lib as a C host does. */
+#if defined(__cplusplus) && (defined(_WIN32) || defined(__CYGWIN__)) && !defined(_MSC_VER)
+#if !defined(VARDIMOX_C_VIEW)
+#error                                                                                             \
+    "Vardimox.h: the DLL exports CFloatPoint's members under MSVC names, which this compiler cannot call. Define VARDIMOX_C_VIEW before including the header to use the C view (CFloatPoint as a plain struct and the four circle routines), or build the host with an MSVC-compatible compiler (cl.exe, clang-cl)."
+#endif
+#endif
+
+#if defined(__cplusplus) && !defined(VARDIMOX_C_VIEW)
 
 /* A point of the plane, or a vector: two doubles, x then y, and nothing else.
  * A plain value: copying copies both coordinates bit for bit (signs of zero and
@@ -51,49 +75,58 @@
  * The members are public, non-virtual and deliberately non-const, and the
  * arguments of operator==, operator- and Distance are non-const references:
  * these are the exact signatures the library exports. */
-class VARDIMOX_API CFloatPoint {
+class CFloatPoint {
   public:
     double x;
     double y;
 
     /* (+0.0, +0.0). */
-    CFloatPoint(void);
+    VARDIMOX_API CFloatPoint(void);
     /* (x, y), stored unchanged. */
-    CFloatPoint(double x, double y);
+    VARDIMOX_API CFloatPoint(double x, double y);
     /* (x, y) converted exactly to double. The middle argument is never read:
      * y comes from the third argument. */
-    CFloatPoint(int x, int unused, int y);
+    VARDIMOX_API CFloatPoint(int x, int unused, int y);
 
     /* Copy construction is the implicit, trivial one: no code of the library
-     * and not exported. Declared only because the copy assignment is user
-     * provided, which would otherwise leave it deprecated. */
+     * and not exported. Declared (from C++11 on) only because the copy
+     * assignment is user provided, which would otherwise leave it deprecated. */
+#if VARDIMOX_CPLUSPLUS >= 201103L
     CFloatPoint(CFloatPoint const& other) = default;
+#endif
     /* Copies both coordinates unchanged; returns this point. */
-    CFloatPoint& operator=(CFloatPoint const& other);
+    VARDIMOX_API CFloatPoint& operator=(CFloatPoint const& other);
     /* 1 when x == other.x and y == other.y by exact IEEE equality (-0 equals
      * +0, NaN equals nothing, so a point holding NaN is not equal to itself),
-     * otherwise 0. x is compared first. */
-    int operator==(CFloatPoint& other);
+     * otherwise 0. x is compared first, and y only when the x values are
+     * equal: a signalling NaN in y raises no invalid-operation flag (nor a
+     * trap, where the host unmasks it) when x alone decides. */
+    VARDIMOX_API int operator==(CFloatPoint& other);
     /* (x - other.x, y - other.y) as a new point; neither operand changes. */
-    CFloatPoint operator-(CFloatPoint& other);
+    VARDIMOX_API CFloatPoint operator-(CFloatPoint& other);
     /* The length of (other - this), computed as GetModulo does. It is bit for
      * bit the distance in the other direction too. */
-    double Distance(CFloatPoint& other);
+    VARDIMOX_API double Distance(CFloatPoint& other);
     /* sqrt(x*x + y*y), with no scaling: +infinity once x*x + y*y overflows,
      * 0.0 once both squares underflow, NaN for a NaN coordinate. */
-    double GetModulo(void);
+    VARDIMOX_API double GetModulo(void);
     /* x*x + y*y, each product and the sum rounded to double. */
-    double GetModuloSquare(void);
+    VARDIMOX_API double GetModuloSquare(void);
     /* Sets x and y. */
-    void SetPoint(double x, double y);
+    VARDIMOX_API void SetPoint(double x, double y);
 };
 
+#if VARDIMOX_CPLUSPLUS >= 201103L
 static_assert(sizeof(CFloatPoint) == 2 * sizeof(double), "CFloatPoint is two doubles");
+#else
+typedef char
+    vardimox_cfloatpoint_is_two_doubles[sizeof(CFloatPoint) == 2 * sizeof(double) ? 1 : -1];
+#endif
 
 #define VARDIMOX_EXTERN_C_BEGIN extern "C" {
 #define VARDIMOX_EXTERN_C_END }
 
-#else /* C */
+#else /* C, or the C view in C++ */
 
 /* The same two doubles, x then y, as the C++ class. */
 typedef struct CFloatPoint {
@@ -105,8 +138,13 @@ typedef struct CFloatPoint {
 _Static_assert(sizeof(CFloatPoint) == 2 * sizeof(double), "CFloatPoint is two doubles");
 #endif
 
+#if defined(__cplusplus)
+#define VARDIMOX_EXTERN_C_BEGIN extern "C" {
+#define VARDIMOX_EXTERN_C_END }
+#else
 #define VARDIMOX_EXTERN_C_BEGIN
 #define VARDIMOX_EXTERN_C_END
+#endif
 
 #endif
 
@@ -125,8 +163,10 @@ enum CircleRelation {
  * inside), 0 when they lie apart or one lies strictly inside the other.
  * All in double precision: with d the centre distance, 0 when d > r1 + r2,
  * r2 > d + r1 or r1 > d + r2, else 1. Every comparison is strict and has no
- * tolerance; a NaN argument fails all three and gives 1. Identical circles
- * give 1, negative radii are taken as they are, not by absolute value. */
+ * tolerance; a NaN argument fails all three and gives 1. Negative radii are
+ * taken as they are, not by absolute value: identical circles give 1 when
+ * their radius is 0 or more, and 0 when it is negative (r1 > d + r2 fails,
+ * but d > r1 + r2 holds). */
 VARDIMOX_API int VARDIMOX_CALL ValidPoints(double x1, double y1, double r1, double x2, double y2,
                                            double r2);
 
@@ -137,27 +177,38 @@ VARDIMOX_API int VARDIMOX_CALL ValidPoints(double x1, double y1, double r1, doub
  * when both centres and both radii are exactly equal in double precision.
  * Otherwise CR_OVERLAP (1): crossing, touching from inside, one circle inside
  * the other, concentric with different radii, or any NaN among the arguments.
- * Identical circles of radius 0 or less give CR_APART, since the apart test
- * runs first. */
+ * The apart test runs first, so identical circles whose radius sum rounds to
+ * 0 or less in float give CR_APART: a radius of 0 or less, and radii so small
+ * that their sum underflows to zero in float (radius 1e-50). */
 VARDIMOX_API int VARDIMOX_CALL TypeIntersectCircles(CFloatPoint center1, double r1,
                                                     CFloatPoint center2, double r2);
 
 /* One crossing of two circles.
  * Returns 0 and writes nothing, reading nothing at PtRef, when
  * TypeIntersectCircles is not CR_OVERLAP, when the centres are exactly equal,
- * or when the circles have no common point (one strictly inside the other).
- * Otherwise returns 1 and writes both coordinates of one crossing to *PtOut:
- * the crossing with the larger x (the larger y when the centres share their y)
- * when PtRef is null; with a reference point, the crossing nearer to it, where
- * the squared distances are compared after rounding to float and only a
- * strictly nearer larger-x crossing wins: equal distances, distances single
- * precision cannot tell apart, and NaN all give the other crossing.
- * Touching circles give their one point. *PtRef is read in full before *PtOut
- * is written, so the two may be the same record. A NaN coordinate flows
- * through to a result of 1 with NaN written, and so do an infinite radius 1
- * and circles of equal radii whose centres are so close (under about 7e-163
- * apart) that the squared length of their radical line underflows to zero:
- * no scaling is applied. */
+ * or when the half-chord's radicand q = r1*r1 - h*h is below zero (one circle
+ * strictly inside the other, or q rounded below zero).
+ * Otherwise returns 1 and writes both coordinates of one crossing to *PtOut.
+ * There are two candidates: the first has the larger x, or the larger y when
+ * the centres share their y; the second is the other one. Without a reference
+ * point (PtRef null) the first is written. With one, the squared distances to
+ * the reference are compared after rounding to float, and the first is written
+ * only when it is strictly nearer; equal distances, distances single precision
+ * cannot tell apart, and NaN all give the second.
+ * Touching circles: from outside they give 0 (the pair test counts them
+ * apart). From inside they give their one point when q comes out exactly 0,
+ * a point a hair off the true one when q rounds just above 0, and 0 when q
+ * rounds below it: (0, 0), 1 and (0.3, 0), 0.7 give 0. No tolerance is used.
+ * *PtRef is read in full before *PtOut is written, so the two may be the same
+ * record. PtOut must point to a writable record on every call, since only the
+ * result tells whether it is written; a non-null PtRef must be readable.
+ * A NaN coordinate flows through to a result of 1 with NaN written, and so
+ * does an infinite radius 1. No scaling is applied: when the centres are so
+ * close (under about 7.9e-163 apart) that the squared length of the radical
+ * line underflows to zero, the result is 1 with a NaN coordinate written if
+ * the radical line's value at centre 1 is exactly zero as well (equal radii
+ * with centre 1 at the origin, as (0, 0), 1 and (1e-170, 0), 1), and 0
+ * otherwise ((1e-160, 0), 1 and (1.005e-160, 0), 1). */
 VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2,
                                                 double r2, CFloatPoint* PtOut, CFloatPoint* PtRef);
 
@@ -167,11 +218,17 @@ VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, 
  *   0  the line misses the circle: nothing written, PtRef not read;
  *   1  the line touches it: slot 0 written, slot 1 untouched, PtRef not read;
  *   2  the line cuts it: both slots written. Without a reference point,
- *      slot 0 holds the crossing with the larger x (larger y on a vertical
- *      line). With one, the crossing strictly nearer to it, by distances in
- *      double precision, goes first; on a tie or NaN the other one does.
- * The reference is read after both slots hold the crossings, so PtRef may
- * point at either slot. The radius enters only squared. No tolerance is used:
+ *      slot 0 holds the first root's crossing (from -a1 + s: the larger x,
+ *      the larger y on a vertical line) and slot 1 the second's (from
+ *      -a1 - s). With one, the distances to it are compared in double
+ *      precision and the first root's crossing stays in slot 0 only when it
+ *      is strictly nearer; on a tie or a NaN distance the second root's
+ *      crossing goes into slot 0, so a tied reference reverses the order
+ *      given without one.
+ * PtOut must point to two writable records on every call, since only the
+ * result tells which are written; a non-null PtRef must be readable. The
+ * reference is read after both slots hold the crossings, so PtRef may point
+ * at either slot. The radius enters only squared. No tolerance is used:
  * a line passing a hair outside gives 0, a positive discriminant gives 2 even
  * where the two points round to the same value.
  * A line is vertical only when x2 - x1 is exactly zero; then x is x2. Any other

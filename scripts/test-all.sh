@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: every configuration, from configure to test.
-# Each step is a CMake workflow preset; build trees land in build/<preset>.
+# First installs the Debian packages the suite needs where it may (as root or
+# through sudo), or stops naming them. Each step is a CMake workflow preset;
+# build trees land in build/<preset>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
 
 workflows=(release debug windows-x86 windows-x86-debug asan tsan fuzz bench)
 

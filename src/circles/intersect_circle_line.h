@@ -10,6 +10,7 @@
 #ifndef VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLE_LINE_H
 #define VARDIMOX_SRC_CIRCLES_INTERSECT_CIRCLE_LINE_H
 
+#include "../frame/note.h"
 #include "../point/point_ops.h"
 
 #include <Vardimox.h>
@@ -26,7 +27,8 @@ inline void Set(CFloatPoint& slot, Vec v) {
 // The reference is read only after both slots are set, so it may be one of
 // them: a reference in slot 0 is then the first crossing, one in slot 1 the
 // second.
-inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B) {
+template <class Note>
+inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B, Note& note) {
     Set(PtOut[0], A);
     Set(PtOut[1], B);
     if (PtRef == nullptr) {
@@ -37,6 +39,7 @@ inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B) 
     // True distances in double precision, square root included.
     const double dA = sqrt(((rx - A.x) * (rx - A.x)) + ((ry - A.y) * (ry - A.y)));
     const double dB = sqrt(((rx - B.x) * (rx - B.x)) + ((ry - B.y) * (ry - B.y)));
+    note.RankDistances(dA, dB);
     // Only a strictly nearer first crossing keeps root order; ties and NaN
     // put the second crossing first.
     // Both slots are set again either way; by index, so the order is a load
@@ -48,14 +51,17 @@ inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B) 
     return 2;
 }
 
+template <class Note>
 inline int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
-                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef) {
+                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef,
+                               Note& note) {
     // General form of the circle; the radius enters only squared.
     const double D = (-2.0) * cx;
     const double E = (-2.0) * cy;
     const double F = ((cx * cx) + (cy * cy)) - (r * r);
 
     const double dx = x2 - x1;
+    note.LineDx(dx);
     if (dx == 0.0) {
         // Vertical line x = x2 (-0 counts as zero, NaN does not): a quadratic
         // in y with a2 = 1.
@@ -63,6 +69,7 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
         const double a1 = E;
         const double a0 = ((x2 * x2) + (D * x2)) + F;
         const double disc = (a1 * a1) - ((4.0 * a2) * a0);
+        note.Discriminant(disc);
         if (disc < 0.0) {
             return 0;
         }
@@ -72,7 +79,7 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
         }
         const double s = sqrt(disc);
         return WriteTwo(PtOut, PtRef, Vec{x2, ((-a1) + s) / (2.0 * a2)},
-                        Vec{x2, ((-a1) - s) / (2.0 * a2)});
+                        Vec{x2, ((-a1) - s) / (2.0 * a2)}, note);
     }
 
     const double m = (y2 - y1) / dx;
@@ -82,6 +89,7 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
                        (((m * m) * x1) * x1)) +
                       F;
     const double disc = (a1 * a1) - ((4.0 * a2) * a0);
+    note.Discriminant(disc);
     if (disc < 0.0) {
         return 0;
     }
@@ -94,7 +102,14 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
     const double s = sqrt(disc);
     const double xA = ((-a1) + s) / (2.0 * a2);
     const double xB = ((-a1) - s) / (2.0 * a2);
-    return WriteTwo(PtOut, PtRef, Vec{xA, ((xA - x1) * m) + y1}, Vec{xB, ((xB - x1) * m) + y1});
+    return WriteTwo(PtOut, PtRef, Vec{xA, ((xA - x1) * m) + y1}, Vec{xB, ((xB - x1) * m) + y1},
+                    note);
+}
+
+inline int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
+                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef) {
+    NoNote note;
+    return IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef, note);
 }
 
 } // namespace vardimox

@@ -13,9 +13,10 @@
 
 namespace vardimox {
 
+template <class Note>
 inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                            const CFloatPoint* PtRef) {
-    if (TypeIntersectCircles(c1, r1, c2, r2) != CR_OVERLAP) {
+                            const CFloatPoint* PtRef, Note& note) {
+    if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
         return 0;
     }
     // Circles with equal centres never cross (identical ones were turned away
@@ -23,7 +24,8 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     // division by zero, and where it is 0/0 (the centre's squares swallow
     // both radii, or a radius is infinite or NaN) a NaN "crossing" would be
     // reported as found. NaN centres are never equal and go on.
-    if ((c1.x == c2.x) && (c1.y == c2.y)) {
+    if (Equal(c1, c2)) {
+        note.EqualCentres();
         return 0;
     }
     const double x1 = c1.x;
@@ -50,10 +52,13 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     // x of the foot point on the line of centres.
     double xM;
     if (same_y) {
+        note.Foot(FootKind::kSameY);
         xM = ((((r1 * r1) - (r2 * r2)) + (x2 * x2)) - (x1 * x1)) / ((x2 - x1) * 2.0);
     } else if (D1 == D2) {
+        note.Foot(FootKind::kSameX);
         xM = x1;
     } else {
+        note.Foot(FootKind::kGeneral);
         const double mc = (y2 - y1) / (x2 - x1);
         xM = (((mc * x1) - y1) - (L0 / Ly)) / ((Lx / Ly) + mc);
     }
@@ -63,6 +68,7 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     // crossing, q at exactly zero is tangency.
     const double h = (((Lx * x1) + (Ly * y1)) + L0) / sqrt((Lx * Lx) + (Ly * Ly));
     const double q = (r1 * r1) - (h * h);
+    note.Radicand(q);
     if (q < 0.0) {
         return 0;
     }
@@ -101,13 +107,22 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
         const Vec V2 = Sub(ref, PtInter2);
         // Ranked in single precision: PtInter1 wins only when float resolves
         // it as strictly nearer; ties and NaN go to PtInter2.
-        const float d1 = static_cast<float>(ModuloSquare(V1));
-        const float d2 = static_cast<float>(ModuloSquare(V2));
+        const double s1 = ModuloSquare(V1);
+        const double s2 = ModuloSquare(V2);
+        const float d1 = static_cast<float>(s1);
+        const float d2 = static_cast<float>(s2);
+        note.RankSquares(s1, s2, d1, d2);
         pick = (d2 > d1) ? 1 : 0;
     }
     PtOut->x = candidates[pick].x;
     PtOut->y = candidates[pick].y;
     return 1;
+}
+
+inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                            const CFloatPoint* PtRef) {
+    NoNote note;
+    return IntersectCircles(c1, r1, c2, r2, PtOut, PtRef, note);
 }
 
 } // namespace vardimox

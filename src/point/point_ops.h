@@ -41,10 +41,42 @@ inline double Distance(Vec p, Vec q) {
     return Modulo(Sub(q, p));
 }
 
-// operator==: exact equality, x first; -0 equals +0 and NaN equals nothing.
-inline bool Equal(Vec a, Vec b) {
-    return (a.x == b.x) && (a.y == b.y);
+// Keeps a value opaque to the optimiser at this point of the program. A
+// comparison placed after it cannot be hoisted above the branch that guards
+// it: compilers otherwise evaluate both halves of a && of comparisons and
+// merge the flags, since a quiet comparison looks free of side effects. It is
+// not free when an operand is a signalling NaN, which raises the
+// invalid-operation flag (or traps, where the host unmasks it). The barrier
+// costs no instruction: the value stays in its register.
+inline double Opaque(double v) {
+#if defined(__GNUC__) || defined(__clang__)
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__ volatile("" : "+w"(v));
+#else
+    __asm__ volatile("" : "+m"(v));
+#endif
+#endif
+    return v;
 }
+
+// operator==: exact equality; -0 equals +0 and NaN equals nothing. x is
+// compared first and y only when the x values are equal, so a signalling NaN
+// in y raises nothing when x alone decides.
+#if defined(_MSC_VER) && !defined(__clang__)
+// cl.exe honours the order of the comparisons only with exception semantics on.
+#pragma float_control(except, on, push)
+#endif
+inline bool Equal(Vec a, Vec b) {
+    if (!(a.x == b.x)) {
+        return false;
+    }
+    return a.y == Opaque(b.y);
+}
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma float_control(pop)
+#endif
 
 } // namespace vardimox
 

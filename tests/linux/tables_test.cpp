@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cfenv>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,33 @@ TEST(Point, Difference) {
 TEST(Point, Equality) {
     RunTable(vxcases::kEqualCases);
 }
+// operator== compares y only when the x values are equal. A signalling NaN
+// in y then raises the invalid-operation flag only where y is looked at; a
+// host that unmasks the exception would otherwise trap where x alone decides.
+TEST(Point, EqualityLooksAtYOnlyWhenXIsEqual) {
+    const double snan = std::numeric_limits<double>::signaling_NaN();
+    struct Case {
+        CFloatPoint a, b;
+        int equal;
+        bool invalid;
+    } const cases[] = {
+        {CFloatPoint(1.0, snan), CFloatPoint(2.0, 0.0), 0, false},
+        {CFloatPoint(1.0, 0.0), CFloatPoint(2.0, snan), 0, false},
+        // Proof that the check can see the flag: y is compared here.
+        {CFloatPoint(1.0, snan), CFloatPoint(1.0, 0.0), 0, true},
+    };
+    for (const Case& c : cases) {
+        CFloatPoint a = c.a;
+        CFloatPoint b = c.b;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const int equal = a == b;
+        const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+        EXPECT_EQ(equal, c.equal);
+        EXPECT_EQ(invalid, c.invalid)
+            << "(" << c.a.x << ", " << c.a.y << ") == (" << c.b.x << ", " << c.b.y << ")";
+    }
+}
+
 TEST(Point, IntConstructor) {
     RunTable(vxcases::kIntCtorCases);
 }
