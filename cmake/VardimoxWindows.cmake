@@ -21,7 +21,11 @@ endforeach()
 # no stack probes (their helper lives in the static C runtime).
 function(vardimox_windows_freestanding target)
   target_compile_definitions(${target} PRIVATE VARDIMOX_FREESTANDING_CRT)
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -mno-stack-arg-probe)
+  # atan and cos stay calls to the declared imports: as builtins (with
+  # -fno-math-errno) they would become calls to plain _atan and _cos, which the
+  # import library does not define.
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -mno-stack-arg-probe
+    -fno-builtin-atan -fno-builtin-cos)
   target_link_options(${target} PRIVATE -fuse-ld=lld -nostdlib
     # The MinGW import libraries carry no SEH tables; objects also ask for
     # msvcrt.lib by a directive, which does not exist here.

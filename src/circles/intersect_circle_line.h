@@ -37,8 +37,8 @@ inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B, 
     const double rx = PtRef->x;
     const double ry = PtRef->y;
     // True distances in double precision, square root included.
-    const double dA = sqrt(((rx - A.x) * (rx - A.x)) + ((ry - A.y) * (ry - A.y)));
-    const double dB = sqrt(((rx - B.x) * (rx - B.x)) + ((ry - B.y) * (ry - B.y)));
+    const double dA = Sqrt(((rx - A.x) * (rx - A.x)) + ((ry - A.y) * (ry - A.y)));
+    const double dB = Sqrt(((rx - B.x) * (rx - B.x)) + ((ry - B.y) * (ry - B.y)));
     note.RankDistances(dA, dB);
     // Only a strictly nearer first crossing keeps root order; ties and NaN
     // put the second crossing first.
@@ -77,7 +77,7 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
             Set(PtOut[0], Vec{x2, (-a1) / (2.0 * a2)});
             return 1;
         }
-        const double s = sqrt(disc);
+        const double s = Sqrt(disc);
         return WriteTwo(PtOut, PtRef, Vec{x2, ((-a1) + s) / (2.0 * a2)},
                         Vec{x2, ((-a1) - s) / (2.0 * a2)}, note);
     }
@@ -99,7 +99,7 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
         return 1;
     }
     // disc > 0, or NaN: two crossings, the first from -a1 + s.
-    const double s = sqrt(disc);
+    const double s = Sqrt(disc);
     const double xA = ((-a1) + s) / (2.0 * a2);
     const double xB = ((-a1) - s) / (2.0 * a2);
     return WriteTwo(PtOut, PtRef, Vec{xA, ((xA - x1) * m) + y1}, Vec{xB, ((xB - x1) * m) + y1},

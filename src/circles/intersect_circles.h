@@ -66,13 +66,13 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     // Signed distance of centre 1 from the radical line, and the radicand of
     // the half-chord. No tolerance: q below zero by one rounding is no
     // crossing, q at exactly zero is tangency.
-    const double h = (((Lx * x1) + (Ly * y1)) + L0) / sqrt((Lx * Lx) + (Ly * Ly));
+    const double h = (((Lx * x1) + (Ly * y1)) + L0) / Sqrt((Lx * Lx) + (Ly * Ly));
     const double q = (r1 * r1) - (h * h);
     note.Radicand(q);
     if (q < 0.0) {
         return 0;
     }
-    const double k = sqrt(q);
+    const double k = Sqrt(q);
 
     Vec PtInter1;
     Vec PtInter2;

@@ -16,7 +16,7 @@ namespace vardimox {
 template <class Note>
 inline int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2,
                        Note& note) {
-    const double d = sqrt(((x1 - x2) * (x1 - x2)) + ((y1 - y2) * (y1 - y2)));
+    const double d = Sqrt(((x1 - x2) * (x1 - x2)) + ((y1 - y2) * (y1 - y2)));
     note.CentreDistance(d);
     // Each test compares a value with a computed sum, never with a
     // difference, and every comparison is strict, so tangency from outside

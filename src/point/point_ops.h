@@ -29,10 +29,10 @@ inline double ModuloSquare(Vec v) {
     return (v.x * v.x) + (v.y * v.y);
 }
 
-// GetModulo: the same sum, then the C library's sqrt; no hypot and no scaling,
+// GetModulo: the same sum, then the IEEE square root; no hypot and no scaling,
 // so a sum that overflows gives +infinity even for a representable length.
 inline double Modulo(Vec v) {
-    return sqrt(ModuloSquare(v));
+    return Sqrt(ModuloSquare(v));
 }
 
 // Distance from p to q: the length of q - p. Under rounding to nearest this is

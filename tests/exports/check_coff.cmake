@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks on the built Windows DLL, run as `cmake -P` by CTest.
 #   -DMODE=exports  the export table holds exactly the names in -DEXPECTED.
-#   -DMODE=imports  the DLL imports nothing but sqrt, atan and cos of the C
-#                   runtime: a host drops the one file in, with no libgcc,
-#                   libstdc++ or winpthread DLL beside it.
+#   -DMODE=imports  the DLL imports nothing but atan and cos of the C runtime
+#                   (the square root is the SSE2 instruction): a host drops the
+#                   one file in, with no libgcc, libstdc++, winpthread or
+#                   Visual C++ runtime DLL beside it.
 # -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
@@ -32,7 +33,7 @@ elseif(MODE STREQUAL "imports")
   foreach(entry IN LISTS dlls)
     string(REGEX REPLACE "^Name: " "" dll "${entry}")
     message(STATUS "imports from ${dll}")
-    if(NOT dll MATCHES "^(ucrtbase|msvcrt)\\.dll$")
+    if(NOT dll MATCHES "^(ucrtbase|msvcrt|api-ms-win-crt-math-l1-1-0)\\.dll$")
       list(APPEND errors "imports from ${dll}")
     endif()
   endforeach()
@@ -40,7 +41,7 @@ elseif(MODE STREQUAL "imports")
   foreach(entry IN LISTS symbols)
     string(REGEX REPLACE "^Symbol: ([^ ]*).*" "\\1" sym "${entry}")
     message(STATUS "imports ${sym}")
-    if(NOT sym MATCHES "^(sqrt|atan|cos)$")
+    if(NOT sym MATCHES "^(atan|cos)$")
       list(APPEND errors "imports ${sym}")
     endif()
   endforeach()

@@ -72,6 +72,11 @@ elseif(MODE STREQUAL "plt")
       endif()
     endif()
   endforeach()
+  # The square root is the IEEE instruction in every build, never the C
+  # library's sqrt, which a host's floating-point state could change.
+  if("sqrt" IN_LIST undefined)
+    list(APPEND errors "refers to the C library's sqrt")
+  endif()
 elseif(MODE STREQUAL "needed")
   execute_process(COMMAND "${READELF}" --dynamic "${LIBRARY}"
     OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)

@@ -9,21 +9,42 @@
 #include "random_run.h"
 #include "host.h"
 
+namespace {
+
+// Sets the x87 control word, as a host's start-up code does: 0x27F asks for
+// 53-bit precision (MSVC's C runtime, a freestanding host), 0x37F for 64-bit
+// (MinGW's start-up). The library computes on SSE2 alone, so its results must
+// not depend on it.
+void SetX87ControlWord(unsigned short word) {
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+} // namespace
+
 extern "C" void mainCRTStartup() {
     vxcheck::Report report;
     const int failed = vxcheck::RunAll(report);
     vxhost::Print(report.text);
-    // The digest over the shared random stream, as on Linux.
-    const unsigned long long digest = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
-    if (digest != vxrandom::kDigest) {
+    // The digest over the shared random stream, as on Linux, under both
+    // precisions of the x87 unit.
+    const unsigned short words[] = {0x37f, 0x27f};
+    for (unsigned short word : words) {
+        SetX87ControlWord(word);
+        const unsigned long long digest = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
         vxcheck::Report r;
-        r.Put("random stream: digest ");
+        r.Put("random stream, x87 control word ");
+        r.PutHex(word);
+        r.Put(": digest ");
         r.PutHex(digest);
-        r.Put(" differs from Linux's ");
-        r.PutHex(vxrandom::kDigest);
-        r.Put("\n");
+        if (digest != vxrandom::kDigest) {
+            r.Put(" differs from Linux's ");
+            r.PutHex(vxrandom::kDigest);
+            r.Put("\n");
+            vxhost::Print(r.text);
+            ExitProcess(1);
+        }
+        r.Put(", as on Linux\n");
         vxhost::Print(r.text);
-        ExitProcess(1);
     }
     if (failed != 0) {
         vxhost::Print("FAILED: case tables\n");
