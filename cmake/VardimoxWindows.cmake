@@ -1,7 +1,24 @@
-# Settings for the 32-bit Windows build (cmake/toolchains/windows-x86.cmake).
+# Settings for the Windows builds, whichever driver compiles them:
+#  - clang++ in its MSVC mode, cross from Linux (cmake/toolchains/windows-x86.cmake);
+#  - clang-cl standing in for cl.exe, cross from Linux
+#    (cmake/toolchains/windows-x86-clang-cl.cmake);
+#  - Visual Studio's cl.exe and link.exe, natively (-A Win32, or Ninja from a
+#    developer prompt).
+# Every one gives the same Vardimox.dll: MSVC names and calling conventions,
+# no C runtime of its own, imports of atan and cos alone.
+
+# A GNU toolchain for Windows (MinGW-w64 gcc or clang) cannot produce the
+# MSVC-encoded member names the DLL's hosts call.
+if(MINGW OR NOT (MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC"))
+  message(FATAL_ERROR
+    "Vardimox.dll exports CFloatPoint's members under MSVC names, which a MinGW "
+    "toolchain cannot produce. Build the DLL with Visual Studio (cl.exe), clang-cl, or "
+    "the cross toolchain cmake/toolchains/windows-x86.cmake; MinGW hosts then use the "
+    "DLL through its C view (see the README).")
+endif()
 
 # The platform module links every program against kernel32, user32 and the
-# rest by name; none of them exists here, and the library needs none.
+# rest by name; the library needs none of them.
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 
@@ -9,37 +26,97 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 # finds the DLL.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
-set(VARDIMOX_UCRTBASE ${VARDIMOX_WINDOWS_LIBDIR}/libucrtbase.a)
-set(VARDIMOX_KERNEL32 ${VARDIMOX_WINDOWS_LIBDIR}/libkernel32.a)
-foreach(lib IN ITEMS VARDIMOX_UCRTBASE VARDIMOX_KERNEL32)
-  if(NOT EXISTS ${${lib}})
-    message(FATAL_ERROR "${${lib}} not found (Debian package mingw-w64-i686-dev)")
-  endif()
-endforeach()
+if(MSVC)
+  # MSVC's debug flags check the stack at run time (/RTC1), through helpers
+  # of the C runtime the DLL does not link; and link incrementally, which
+  # leaves padding that differs from link to link.
+  foreach(lang IN ITEMS C CXX)
+    foreach(config IN ITEMS DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "[/-]RTC[1csu]*" "" CMAKE_${lang}_FLAGS_${config}
+        "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+  foreach(kind IN ITEMS SHARED EXE)
+    foreach(config IN ITEMS DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "[/-][Ii][Nn][Cc][Rr][Ee][Mm][Ee][Nn][Tt][Aa][Ll](:[A-Za-z]+)?" ""
+        CMAKE_${kind}_LINKER_FLAGS_${config} "${CMAKE_${kind}_LINKER_FLAGS_${config}}")
+      string(APPEND CMAKE_${kind}_LINKER_FLAGS_${config} " /INCREMENTAL:NO")
+    endforeach()
+  endforeach()
+endif()
 
-# What every Windows target needs: no C runtime headers or start-up code, and
-# no stack probes (their helper lives in the static C runtime).
+# Import libraries of the system DLLs: the MinGW-w64 ones from a folder for
+# the cross builds (there is no Windows SDK on Linux), else the Windows SDK's.
+if(VARDIMOX_WINDOWS_LIBDIR)
+  set(VARDIMOX_CRT_MATH ${VARDIMOX_WINDOWS_LIBDIR}/libucrtbase.a)
+  set(VARDIMOX_KERNEL32 ${VARDIMOX_WINDOWS_LIBDIR}/libkernel32.a)
+  set(VARDIMOX_VERSION_LIB ${VARDIMOX_WINDOWS_LIBDIR}/libversion.a)
+  foreach(lib IN ITEMS VARDIMOX_CRT_MATH VARDIMOX_KERNEL32 VARDIMOX_VERSION_LIB)
+    if(NOT EXISTS ${${lib}})
+      message(FATAL_ERROR "${${lib}} not found (Debian package mingw-w64-i686-dev)")
+    endif()
+  endforeach()
+else()
+  # ucrt.lib imports the Universal C runtime, part of every supported Windows.
+  set(VARDIMOX_CRT_MATH ucrt.lib)
+  set(VARDIMOX_KERNEL32 kernel32.lib)
+  set(VARDIMOX_VERSION_LIB version.lib)
+endif()
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(VARDIMOX_DLL_ENTRY DllMain@12)
+else()
+  set(VARDIMOX_DLL_ENTRY DllMain)
+endif()
+
+# What every Windows target needs: no C runtime headers, start-up code or
+# helpers (exceptions, RTTI, stack probes, the security cookie), atan and cos
+# as calls to the declared imports (as builtins they could become calls to
+# names the import library lacks, or cl.exe's own intrinsics), and no time
+# stamps, so that two builds give the same bytes.
 function(vardimox_windows_freestanding target)
   target_compile_definitions(${target} PRIVATE VARDIMOX_FREESTANDING_CRT)
-  # atan and cos stay calls to the declared imports: as builtins (with
-  # -fno-math-errno) they would become calls to plain _atan and _cos, which the
-  # import library does not define.
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -mno-stack-arg-probe
-    -fno-builtin-atan -fno-builtin-cos)
-  target_link_options(${target} PRIVATE -fuse-ld=lld -nostdlib
-    # The MinGW import libraries carry no SEH tables; objects also ask for
-    # msvcrt.lib by a directive, which does not exist here.
-    LINKER:/safeseh:no LINKER:/nodefaultlib)
+  vardimox_no_cxx_runtime(${target})
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /GS- /Gs2147483647 /Zl /Brepro)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE /clang:-fno-builtin-atan /clang:-fno-builtin-cos)
+    endif()
+    target_link_options(${target} PRIVATE /NODEFAULTLIB /Brepro /MANIFEST:NO)
+  else()
+    target_compile_options(${target} PRIVATE -mno-stack-arg-probe -fno-builtin-atan
+      -fno-builtin-cos)
+    target_link_options(${target} PRIVATE -fuse-ld=lld -nostdlib LINKER:/nodefaultlib
+      LINKER:/Brepro)
+  endif()
+  # The MinGW import libraries carry no SEH tables.
+  if(VARDIMOX_WINDOWS_LIBDIR AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE LINKER:/safeseh:no)
+  endif()
 endfunction()
 
 # The DLL: its entry routine is DllMain, its only imports the math functions
-# of ucrtbase.dll. The debug build gets a PDB.
+# of the C runtime; a version resource; the debug build gets a PDB.
 function(vardimox_windows_dll target)
   vardimox_windows_freestanding(${target})
-  target_link_options(${target} PRIVATE LINKER:/entry:DllMain@12
-    $<$<CONFIG:Debug>:LINKER:/debug>
-    $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>)
-  target_link_libraries(${target} PRIVATE ${VARDIMOX_UCRTBASE})
+  target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
+  if(NOT MSVC)
+    # MSVC-style links write the PDB by themselves.
+    target_link_options(${target} PRIVATE
+      $<$<CONFIG:Debug>:LINKER:/debug>
+      $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>)
+  endif()
+  target_link_libraries(${target} PRIVATE ${VARDIMOX_CRT_MATH})
+
+  # The version resource, one per configuration (the debug DLL carries
+  # VS_FF_DEBUG and its own file name).
+  set(VARDIMOX_RC_VERSION_COMMAS
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  configure_file(${PROJECT_SOURCE_DIR}/src/frame/version.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/version.rc.genex @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/version-$<CONFIG>.rc
+    INPUT ${CMAKE_CURRENT_BINARY_DIR}/version.rc.genex TARGET ${target})
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version-$<CONFIG>.rc)
 endfunction()
 
 # A console program without the C runtime's start-up: its entry is
@@ -47,5 +124,5 @@ endfunction()
 function(vardimox_windows_console target)
   vardimox_windows_freestanding(${target})
   target_link_options(${target} PRIVATE LINKER:/entry:mainCRTStartup LINKER:/subsystem:console)
-  target_link_libraries(${target} PRIVATE ${VARDIMOX_KERNEL32} ${VARDIMOX_UCRTBASE})
+  target_link_libraries(${target} PRIVATE ${VARDIMOX_KERNEL32} ${VARDIMOX_CRT_MATH})
 endfunction()

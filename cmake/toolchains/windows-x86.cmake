@@ -16,6 +16,8 @@ set(CMAKE_CXX_COMPILER_TARGET ${VARDIMOX_WINDOWS_TARGET})
 # understands that for COFF objects.
 find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
 find_program(VARDIMOX_READOBJ NAMES llvm-readobj-14 llvm-readobj)
+# The version resource.
+find_program(CMAKE_RC_COMPILER NAMES llvm-rc-14 llvm-rc REQUIRED)
 
 # There is no C runtime to link CMake's test programs against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -80,12 +80,17 @@ __declspec(dllimport) double __cdecl cos(double);
 #else
 #include <math.h>
 #endif
+#if defined(_MSC_VER) && !defined(__clang__)
+// Calls to the C runtime's atan and cos, never cl.exe's inline forms of them.
+#pragma function(atan, cos)
+#endif
 
 // The representation the arithmetic assumes: IEEE 754 binary32 and binary64,
 // with a double too large for float converting to infinity (1e39 does in the
-// pair test).
+// pair test). <limits> tells; where the cross build has no C++ library
+// headers, the compiler's own description of the formats does.
 #if defined(__has_include)
-#if __has_include(<limits>) && !defined(VARDIMOX_FREESTANDING_CRT)
+#if __has_include(<limits>) && (!defined(VARDIMOX_FREESTANDING_CRT) || !defined(__clang__))
 #include <limits>
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");

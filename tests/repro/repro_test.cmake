@@ -1,0 +1,63 @@
+cmake_minimum_required(VERSION 3.25)
+# Two clean builds of the library from the same sources, in the same place,
+# must give byte-identical binaries: no time stamps, no build-unique paths.
+# Run as `cmake -P` by CTest:
+#   -DSOURCE_DIR  the sources
+#   -DWORK        a scratch folder (the build tree goes to WORK/tree)
+#   -DARGS        the configure arguments of the build under test, as a list
+#   -DARTIFACTS   globs, relative to the build tree, of the files to compare
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " cmd "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(tree ${WORK}/tree)
+foreach(round IN ITEMS first second)
+  file(REMOVE_RECURSE ${tree})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} ${ARGS} -DVARDIMOX_BUILD_TESTS=OFF
+    -DVARDIMOX_BUILD_EXAMPLES=OFF -DVARDIMOX_INSTALL=OFF)
+  run(${CMAKE_COMMAND} --build ${tree})
+  file(MAKE_DIRECTORY ${WORK}/${round})
+  set(found "")
+  foreach(pattern IN LISTS ARTIFACTS)
+    file(GLOB files LIST_DIRECTORIES false ${tree}/${pattern})
+    list(APPEND found ${files})
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "no artefact matches ${ARTIFACTS} in ${tree}")
+  endif()
+  foreach(f IN LISTS found)
+    file(RELATIVE_PATH rel ${tree} ${f})
+    string(REPLACE "/" "_" flat "${rel}")
+    file(COPY_FILE ${f} ${WORK}/${round}/${flat})
+  endforeach()
+  # Builds a second apart in time must not differ by a time stamp.
+  if(round STREQUAL "first")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+  endif()
+endforeach()
+
+file(GLOB firsts RELATIVE ${WORK}/first ${WORK}/first/*)
+set(errors "")
+foreach(name IN LISTS firsts)
+  file(SHA256 ${WORK}/first/${name} a)
+  if(NOT EXISTS ${WORK}/second/${name})
+    list(APPEND errors "${name} missing from the second build")
+    continue()
+  endif()
+  file(SHA256 ${WORK}/second/${name} b)
+  if(NOT a STREQUAL b)
+    list(APPEND errors "${name} differs between two builds")
+  else()
+    message(STATUS "${name}: identical, sha256 ${a}")
+  endif()
+endforeach()
+if(errors)
+  list(JOIN errors "\n  " text)
+  message(FATAL_ERROR "not reproducible:\n  ${text}")
+endif()
