@@ -6,6 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DWORK        a scratch folder (the build tree goes to WORK/tree)
 #   -DARGS        the configure arguments of the build under test, as a list
 #   -DARTIFACTS   globs, relative to the build tree, of the files to compare
+#   -DCONFIG      the configuration to build (multi-configuration generators)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -21,11 +22,11 @@ foreach(round IN ITEMS first second)
   file(REMOVE_RECURSE ${tree})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} ${ARGS} -DVARDIMOX_BUILD_TESTS=OFF
     -DVARDIMOX_BUILD_EXAMPLES=OFF -DVARDIMOX_INSTALL=OFF)
-  run(${CMAKE_COMMAND} --build ${tree})
+  run(${CMAKE_COMMAND} --build ${tree} --config ${CONFIG})
   file(MAKE_DIRECTORY ${WORK}/${round})
   set(found "")
   foreach(pattern IN LISTS ARTIFACTS)
-    file(GLOB files LIST_DIRECTORIES false ${tree}/${pattern})
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${tree}/${pattern})
     list(APPEND found ${files})
   endforeach()
   if(NOT found)

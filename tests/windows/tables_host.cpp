@@ -16,7 +16,13 @@ namespace {
 // (MinGW's start-up). The library computes on SSE2 alone, so its results must
 // not depend on it.
 void SetX87ControlWord(unsigned short word) {
+#if defined(__GNUC__) || defined(__clang__)
     __asm__ volatile("fldcw %0" : : "m"(word));
+#elif defined(_M_IX86)
+    __asm fldcw word
+#else
+    (void)word; // cl.exe for x64 has no inline assembly; no x87 code runs there
+#endif
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 
 extern "C" {
 __declspec(dllimport) DWORD __stdcall GetFileVersionInfoSizeA(const char* file, DWORD* handle);
-__declspec(dllimport) BOOL __stdcall GetFileVersionInfoA(const char* file, DWORD handle,
-                                                         DWORD size, void* data);
-__declspec(dllimport) BOOL __stdcall VerQueryValueA(const void* block, const char* path,
-                                                    void** value, unsigned* size);
+__declspec(dllimport) BOOL
+    __stdcall GetFileVersionInfoA(const char* file, DWORD handle, DWORD size, void* data);
+__declspec(dllimport) BOOL
+    __stdcall VerQueryValueA(const void* block, const char* path, void** value, unsigned* size);
 }
 
 namespace {
