@@ -10,6 +10,9 @@
 #  -fno-fast-math     in case a toolchain or a user's flags turn it on.
 #  -fno-math-errno    sqrt need not set errno, so it is always the IEEE
 #                     instruction, never a call into the C library.
+#  -fno-builtin-atan -fno-builtin-cos  the crossing is cos(atan(m)) as the C
+#                     library computes the two; without errno GCC would fold
+#                     the pair into 1/sqrt(m*m + 1), which rounds differently.
 #  -msse2 -mfpmath=sse  on 32-bit x86 the default x87 unit keeps intermediates
 #                     in 80 bits and rounds them twice; SSE2 rounds once, to
 #                     double, like every 64-bit target.
@@ -27,10 +30,12 @@ function(vardimox_exact_arithmetic target)
       target_compile_options(${target} PRIVATE /arch:SSE2)
     endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      target_compile_options(${target} PRIVATE /clang:-ffp-contract=off /clang:-fno-math-errno)
+      target_compile_options(${target} PRIVATE /clang:-ffp-contract=off /clang:-fno-math-errno
+        /clang:-fno-builtin-atan /clang:-fno-builtin-cos)
     endif()
   else()
-    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math -fno-math-errno)
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math -fno-math-errno
+      -fno-builtin-atan -fno-builtin-cos)
     if(x86_32)
       target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
     endif()

@@ -70,22 +70,18 @@ else()
 endif()
 
 # What every Windows target needs: no C runtime headers, start-up code or
-# helpers (exceptions, RTTI, stack probes, the security cookie), atan and cos
-# as calls to the declared imports (as builtins they could become calls to
-# names the import library lacks, or cl.exe's own intrinsics), and no time
-# stamps, so that two builds give the same bytes.
+# helpers (exceptions, RTTI, stack probes, the security cookie), and no time
+# stamps, so that two builds give the same bytes. (atan and cos stay calls to
+# the declared imports through vardimox_exact_arithmetic's options: as
+# builtins they would become calls to names the import library lacks.)
 function(vardimox_windows_freestanding target)
   target_compile_definitions(${target} PRIVATE VARDIMOX_FREESTANDING_CRT)
   vardimox_no_cxx_runtime(${target})
   if(MSVC)
     target_compile_options(${target} PRIVATE /GS- /Gs2147483647 /Zl /Brepro)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      target_compile_options(${target} PRIVATE /clang:-fno-builtin-atan /clang:-fno-builtin-cos)
-    endif()
     target_link_options(${target} PRIVATE /NODEFAULTLIB /Brepro /MANIFEST:NO)
   else()
-    target_compile_options(${target} PRIVATE -mno-stack-arg-probe -fno-builtin-atan
-      -fno-builtin-cos)
+    target_compile_options(${target} PRIVATE -mno-stack-arg-probe)
     target_link_options(${target} PRIVATE -fuse-ld=lld -nostdlib LINKER:/nodefaultlib
       LINKER:/Brepro)
   endif()

@@ -22,7 +22,7 @@ set(defined "")
 set(undefined "")
 string(REPLACE "\n" ";" lines "${dynsyms}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^ *[0-9]+: ([0-9a-f]+) +[0-9]+ ([A-Z_]+) +([A-Z_]+) +[A-Z_]+ +([A-Z0-9_]+) +([^ ]+)$")
+  if(line MATCHES "^ *[0-9]+: ([0-9a-f]+) +[0-9]+ ([A-Z_]+) +([A-Z_]+) +[A-Z_]+ +([A-Z0-9_]+) +([^ ]+)( \\([0-9]+\\))?$")
     set(value "${CMAKE_MATCH_1}")
     set(type "${CMAKE_MATCH_2}")
     set(ndx "${CMAKE_MATCH_4}")
@@ -77,6 +77,14 @@ elseif(MODE STREQUAL "plt")
   if("sqrt" IN_LIST undefined)
     list(APPEND errors "refers to the C library's sqrt")
   endif()
+  # The crossing in general position is cos(atan(m)) of the C library: a
+  # compiler that folds the pair (GCC turns it into 1/sqrt(m*m + 1) once
+  # errno is off) leaves no call to either.
+  foreach(fn IN ITEMS atan cos)
+    if(NOT fn IN_LIST undefined)
+      list(APPEND errors "no call to the C library's ${fn}")
+    endif()
+  endforeach()
 elseif(MODE STREQUAL "needed")
   execute_process(COMMAND "${READELF}" --dynamic "${LIBRARY}"
     OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)

@@ -8,10 +8,12 @@
 #ifndef VARDIMOX_TESTS_SHARED_CASES_H
 #define VARDIMOX_TESTS_SHARED_CASES_H
 
+#include "portable.h"
+
 namespace vxcases {
 
-constexpr double kInf = __builtin_inf();
-constexpr double kNaN = __builtin_nan("");
+constexpr double kInf = VXT_INF;
+constexpr double kNaN = VXT_NAN;
 
 struct P {
     double x;

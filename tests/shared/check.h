@@ -19,7 +19,7 @@ using namespace vxcases;
 
 inline unsigned long long Bits(double v) {
     unsigned long long u;
-    __builtin_memcpy(&u, &v, sizeof u);
+    VXT_MEMCPY(&u, &v, sizeof u);
     return u;
 }
 
@@ -27,7 +27,7 @@ inline unsigned long long Bits(double v) {
 // 32-bit x86 a double return passes through the x87 unit, which turns a
 // signalling NaN into a quiet one.
 inline void SetBits(double& d, unsigned long long u) {
-    __builtin_memcpy(&d, &u, sizeof d);
+    VXT_MEMCPY(&d, &u, sizeof d);
 }
 
 inline bool IsNaN(double v) {

@@ -14,6 +14,8 @@
 
 #include <Vardimox.h>
 
+#include "portable.h"
+
 namespace vxrandom {
 
 // splitmix64: the same stream on every platform.
@@ -29,30 +31,11 @@ struct Rng {
 
 // Values that sit on the borders the routines draw: zeros of both signs,
 // tangency distances, the float threshold, overflow and underflow, NaN.
-constexpr double kSpecial[] = {0.0,
-                               -0.0,
-                               1.0,
-                               -1.0,
-                               2.0,
-                               0.5,
-                               3.0,
-                               4.0,
-                               5.0,
-                               0.1,
-                               0.9,
-                               1e-9,
-                               1e10,
-                               1e39,
-                               1e154,
-                               1e200,
-                               -1e200,
-                               1e-170,
-                               0x1p-1074,
-                               0x1.ffffffp+0,
-                               0x1.fffffefffffffp+0,
-                               __builtin_inf(),
-                               -__builtin_inf(),
-                               __builtin_nan("")};
+constexpr double kSpecial[] = {
+    0.0,     -0.0,     1.0,    -1.0,   2.0,       0.5,           3.0,
+    4.0,     5.0,      0.1,    0.9,    1e-9,      1e10,          1e39,
+    1e154,   1e200,    -1e200, 1e-170, 0x1p-1074, 0x1.ffffffp+0, 0x1.fffffefffffffp+0,
+    VXT_INF, -VXT_INF, VXT_NAN};
 
 // Writes the value into `out` rather than returning it: on 32-bit x86 a
 // returned double passes through the x87 unit, which turns a signalling NaN
@@ -76,7 +59,7 @@ inline void Pick(Rng& rng, double& out) {
         break;
     default: {
         const unsigned long long bits = rng.Next();
-        __builtin_memcpy(&out, &bits, sizeof out);
+        VXT_MEMCPY(&out, &bits, sizeof out);
         break;
     }
     }
@@ -97,7 +80,7 @@ struct Digest {
     void Int(int v) { Word(static_cast<unsigned long long>(static_cast<unsigned>(v))); }
     void Dbl(const double& v) {
         unsigned long long u;
-        __builtin_memcpy(&u, &v, sizeof u);
+        VXT_MEMCPY(&u, &v, sizeof u);
         Word(v != v ? 0x7ff8000000000000ULL : u);
     }
     void Pt(const CFloatPoint& p) {
@@ -160,7 +143,7 @@ inline unsigned long long Run(unsigned long long seed, int rounds) {
         r.SetPoint(v[4], r.y);
         d.Pt(r);
         unsigned long long bits;
-        __builtin_memcpy(&bits, &v[0], sizeof bits);
+        VXT_MEMCPY(&bits, &v[0], sizeof bits);
         d.Pt(CFloatPoint(static_cast<int>(bits & 0xffffffffULL), 0, static_cast<int>(bits >> 32)));
 
         d.Int(ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]));

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The inputs vardimox-compare runs through both libraries: one call of one
+// entry point each. The project's shared table of cases comes first; then
+// generated cases, each derived from the seed and its own index alone, so
+// that any one of them can be replayed without the others.
+#ifndef VARDIMOX_TOOLS_COMPARE_CASES_H
+#define VARDIMOX_TOOLS_COMPARE_CASES_H
+
+#include <cstdint>
+#include <vector>
+
+namespace vxcompare {
+
+enum Kind {
+    kCtorVoid,
+    kCtorDD,
+    kCtorIII,
+    kAssign,
+    kEqual,
+    kSub,
+    kDistance,
+    kModulo,
+    kModuloSquare,
+    kSetPoint,
+    kValidPoints,
+    kTypeIntersectCircles,
+    kIntersectCircles,
+    kIntersectCircleLine,
+    kKinds
+};
+
+extern const char* const kKindNames[kKinds];
+
+// Where PtRef points: nowhere, at a record of its own, at PtOut (slot 0 for
+// the line), or at slot 1 of the line.
+enum RefMode { kRefNone, kRefSeparate, kRefIsOut, kRefIsSlot1 };
+
+struct Case {
+    Kind kind;
+    // The doubles, in parameter order: a point's x and y (and the argument
+    // point's); the circles' centres and radii; circle, then line points;
+    // then the reference point's x and y.
+    double v[9];
+    int n[3];
+    RefMode ref;
+};
+
+// The number of doubles a case of this kind uses, and their names.
+int InputCount(Kind kind);
+const char* InputName(Kind kind, int i);
+
+// The cases of the shared table.
+std::vector<Case> TableCases();
+
+// Generated case number `index` of the stream `seed`.
+Case Generate(uint64_t seed, uint64_t index);
+
+} // namespace vxcompare
+
+#endif
