@@ -11,8 +11,8 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   # the 32-bit Windows DLL: clang, lld-link and llvm-readobj build and check it,
   # the MinGW-w64 import libraries link it, Wine runs its test hosts
   clang lld llvm mingw-w64-i686-dev wine wine32:i386
-  # a MinGW-w64 C host of the DLL
-  gcc-mingw-w64-i686)
+  # a MinGW-w64 C host of the DLL, and vardimox-compare for Windows
+  g++-mingw-w64-i686)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2

@@ -129,7 +129,8 @@ double Pick(Rng& rng) {
         return rng.Uniform(-10.0, 10.0);
     }
     if (r < 75) {
-        const double m = rng.Uniform(1.0, 10.0) * std::pow(10.0, static_cast<int>(rng.Below(601)) - 300);
+        const double m =
+            rng.Uniform(1.0, 10.0) * std::pow(10.0, static_cast<int>(rng.Below(601)) - 300);
         return (rng.Below(2) == 0) ? m : -m;
     }
     if (r < 88) {
@@ -540,8 +541,8 @@ std::vector<Case> TableCases() {
             ref = kRefIsSlot1;
             break;
         }
-        add(kIntersectCircleLine, {l.c.x, l.c.y, l.r, l.p1.x, l.p1.y, l.p2.x, l.p2.y, l.ref.x, l.ref.y},
-            ref);
+        add(kIntersectCircleLine,
+            {l.c.x, l.c.y, l.r, l.p1.x, l.p1.y, l.p2.x, l.p2.y, l.ref.x, l.ref.y}, ref);
     }
     return out;
 }

@@ -324,8 +324,8 @@ void PrintOutcome(const char* side, const Outcome& me, const Outcome& them) {
     }
 }
 
-void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
-               const Outcome& b, Verdict v) {
+void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
+               Verdict v) {
     std::printf("case %" PRIu64 ": %s, %s\n", index, kKindNames[c.kind],
                 v == kSame ? "the same bits"
                            : (v == kNaNOnly ? "NaN sign or payload differs" : "DIFFERENT"));
@@ -362,14 +362,13 @@ std::string JsonOutcome(const Outcome& o) {
 std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
                      const Outcome& b, Verdict v) {
     std::string s = "{\"index\": " + std::to_string(index) +
-                    ", \"entry_point\": " + JsonString(kKindNames[c.kind]) +
-                    ", \"verdict\": " +
+                    ", \"entry_point\": " + JsonString(kKindNames[c.kind]) + ", \"verdict\": " +
                     JsonString(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
                     ", \"inputs\": {";
     for (int i = 0; i < PassedInputs(c); ++i) {
-        s += (i ? ", " : "") + JsonString(InputName(c.kind, i)) + ": {\"hex\": " +
-             JsonString(Hex(Bits(c.v[i]))) + ", \"decimal\": " + JsonString(Decimal(Bits(c.v[i]))) +
-             "}";
+        s += (i ? ", " : "") + JsonString(InputName(c.kind, i)) +
+             ": {\"hex\": " + JsonString(Hex(Bits(c.v[i]))) +
+             ", \"decimal\": " + JsonString(Decimal(Bits(c.v[i]))) + "}";
     }
     if (c.kind == kCtorIII) {
         s += "\"ints\": [" + std::to_string(c.n[0]) + ", " + std::to_string(c.n[1]) + ", " +
@@ -549,8 +548,9 @@ int Main(int argc, char** argv) {
         for (int k = 0; k < kKinds; ++k) {
             const Tally& t = tally[k];
             s += std::string(k ? ", " : "") + "{\"name\": " + JsonString(kKindNames[k]) +
-                 ", \"cases\": " + std::to_string(t.cases) + ", \"same\": " +
-                 std::to_string(t.same) + ", \"nan_only\": " + std::to_string(t.nan_only) +
+                 ", \"cases\": " + std::to_string(t.cases) +
+                 ", \"same\": " + std::to_string(t.same) +
+                 ", \"nan_only\": " + std::to_string(t.nan_only) +
                  ", \"different\": " + std::to_string(t.different) + "}";
         }
         s += "], \"differences\": [";

@@ -130,8 +130,8 @@ void Library::Load() {
     }
 #else
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vardimox-compare-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vardimox-compare-XXXXXX";
     int fd = mkstemp(&pattern[0]);
     if (fd < 0) {
         error_ = "no temporary folder for a private copy";
