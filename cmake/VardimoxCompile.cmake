@@ -19,9 +19,40 @@
 # The MSVC-style equivalents: /fp:precise (no reassociation, no contraction
 # since the sources say #pragma fp_contract(off)), /arch:SSE2 on 32-bit x86;
 # clang-cl also takes the clang options above through /clang:.
+# Flags a user or a toolchain file adds that would change results. The
+# project's own options come after them on every compile line and override
+# most (-ffp-contract=fast, -ffinite-math-only, -fno-signed-zeros,
+# -freciprocal-math, -fassociative-math, -mfpmath=387). Fast math cannot be
+# overridden: on a link line GCC and clang add crtfastmath.o for it, whose
+# start-up code switches the processor to flush subnormals to zero, in the
+# library itself and so in every host that loads it. The build stops.
+if(NOT MSVC)
+  set(vardimox_flag_vars CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_SHARED_LINKER_FLAGS
+    CMAKE_EXE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
+  foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL ${CMAKE_BUILD_TYPE}
+      ${CMAKE_CONFIGURATION_TYPES})
+    string(TOUPPER "${config}" config)
+    list(APPEND vardimox_flag_vars CMAKE_C_FLAGS_${config} CMAKE_CXX_FLAGS_${config}
+      CMAKE_SHARED_LINKER_FLAGS_${config})
+  endforeach()
+  list(REMOVE_DUPLICATES vardimox_flag_vars)
+  foreach(var IN LISTS vardimox_flag_vars)
+    if(" ${${var}} " MATCHES " (-ffast-math|-Ofast|-funsafe-math-optimizations) ")
+      message(FATAL_ERROR
+        "${var} holds ${CMAKE_MATCH_1}. Vardimox cannot be built with it: the compiler "
+        "would link crtfastmath.o into the library, which makes every host that loads it "
+        "flush subnormal numbers to zero, and the library's results depend on them. "
+        "Remove ${CMAKE_MATCH_1}; the library's own options already give it the fastest "
+        "exact code.")
+    endif()
+  endforeach()
+endif()
+
 function(vardimox_exact_arithmetic target)
   set(x86_32 OFF)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86)$")
+  # 32-bit x86, including a -m32 build on an x86-64 machine.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND
+     CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
     set(x86_32 ON)
   endif()
   if(MSVC)

@@ -38,6 +38,15 @@ if(NOT WIN32)
     set(VARDIMOX_PC_LIBRARY Vardimox)
     set(VARDIMOX_PC_NAME vardimox)
   endif()
+  # A static library brings its one dependency, libm, and the define that
+  # tells the header no DLL is involved.
+  if(VARDIMOX_SHARED)
+    set(VARDIMOX_PC_EXTRA_LIBS "")
+    set(VARDIMOX_PC_EXTRA_CFLAGS "")
+  else()
+    set(VARDIMOX_PC_EXTRA_LIBS " -lm")
+    set(VARDIMOX_PC_EXTRA_CFLAGS " -DVARDIMOX_STATIC")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/vardimox.pc.in
     ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc

@@ -23,13 +23,17 @@
 #define VARDIMOX_H
 
 /* VARDIMOX_API marks each exported entry point. A host leaves VARDIMOX_BUILDING
- * undefined; on Windows the names are then imported from the DLL. The members
+ * undefined; on Windows the names are then imported from the DLL, unless the
+ * host links the static library (VARDIMOX_STATIC, which its CMake target and
+ * pkg-config file define). The members
  * of CFloatPoint are marked one by one rather than the class as a whole, so
  * no compiler exports a special member of its own making (an implicit or
  * defaulted copy constructor or assignment): the export table is exactly the
  * fourteen entry points below. */
 #if defined(_WIN32) || defined(__CYGWIN__)
-#if defined(VARDIMOX_BUILDING)
+#if defined(VARDIMOX_STATIC)
+#define VARDIMOX_API
+#elif defined(VARDIMOX_BUILDING)
 #define VARDIMOX_API __declspec(dllexport)
 #else
 #define VARDIMOX_API __declspec(dllimport)

@@ -12,7 +12,9 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   # the MinGW-w64 import libraries link it, Wine runs its test hosts
   clang lld llvm mingw-w64-i686-dev wine wine32:i386
   # a MinGW-w64 C host of the DLL, and vardimox-compare for Windows
-  g++-mingw-w64-i686)
+  g++-mingw-w64-i686
+  # the 32-bit Linux builds of the matrix, and the binary-interface check
+  g++-multilib abigail-tools)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2
