@@ -11,8 +11,10 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   # the 32-bit Windows DLL: clang, lld-link and llvm-readobj build and check it,
   # the MinGW-w64 import libraries link it, Wine runs its test hosts
   clang lld llvm mingw-w64-i686-dev wine wine32:i386
-  # a MinGW-w64 C host of the DLL, and vardimox-compare for Windows
-  g++-mingw-w64-i686
+  # the 64-bit DLL: the import libraries and 64-bit Wine
+  mingw-w64-x86-64-dev wine64
+  # MinGW-w64 C hosts of the DLLs, and vardimox-compare for Windows
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
   # the 32-bit Linux builds of the matrix, and the binary-interface check
   g++-multilib abigail-tools)
 

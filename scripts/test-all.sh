@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-workflows=(release debug static windows-x86 windows-x86-debug windows-x86-msvc windows-x86-msvc-debug
+workflows=(release debug static
+  windows-x86 windows-x86-debug windows-x86-msvc windows-x86-msvc-debug
+  windows-x64 windows-x64-debug windows-x64-msvc windows-x64-msvc-debug
   asan tsan fuzz bench)
 
 echo "=== format"

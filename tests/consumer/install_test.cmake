@@ -13,7 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=zip       cpack the Windows build tree and check the .zip holds the
 #                    DLL, its import library, the header and the package files.
 # -DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
-# -DCONFIG its build type, -DWORK a scratch folder, -DREADELF for MODE=both.
+# -DCONFIG its build type, -DWORK a scratch folder, -DREADELF for MODE=both,
+# -DARCH x86 or x64 for MODE=zip.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -137,6 +138,23 @@ elseif(MODE STREQUAL "zip")
     endif()
   endforeach()
   message(STATUS "${zips} holds the DLL, import library and package files")
+  # find_package takes the package for a consumer of this architecture and
+  # refuses one of the other.
+  foreach(arch IN ITEMS x86 x64)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/find
+        -B ${WORK}/find-${arch} -G Ninja
+        -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/windows-${arch}.cmake
+        -DCMAKE_PREFIX_PATH=${root}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(arch STREQUAL ARCH)
+      if(NOT rc EQUAL 0 OR NOT out MATCHES "found Vardimox")
+        message(FATAL_ERROR "a ${arch} consumer does not find the ${ARCH} package:\n${out}${err}")
+      endif()
+    elseif(rc EQUAL 0 OR NOT err MATCHES "bit")
+      message(FATAL_ERROR "a ${arch} consumer took the ${ARCH} package:\n${out}${err}")
+    endif()
+    message(STATUS "${arch} consumer of the ${ARCH} package: ${rc}")
+  endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #                   (the square root is the SSE2 instruction): a host drops the
 #                   one file in, with no libgcc, libstdc++, winpthread or
 #                   Visual C++ runtime DLL beside it.
-# -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use.
+# -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use, -DMACHINE I386 or AMD64.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
 if(MODE STREQUAL "exports")
@@ -52,8 +52,8 @@ elseif(MODE STREQUAL "imports")
     endif()
   endforeach()
   execute_process(COMMAND "${READOBJ}" --file-headers "${LIBRARY}" OUTPUT_VARIABLE headers)
-  if(NOT headers MATCHES "IMAGE_FILE_MACHINE_I386")
-    list(APPEND errors "not an i386 image")
+  if(NOT headers MATCHES "IMAGE_FILE_MACHINE_${MACHINE}")
+    list(APPEND errors "not an ${MACHINE} image")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

@@ -1,0 +1,4 @@
+# The 64-bit Windows DLL built with clang++ in its MSVC mode, cross from Linux.
+set(VARDIMOX_WINDOWS_ARCH x64)
+set(VARDIMOX_WINDOWS_DRIVER clang)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-clang.cmake)
