@@ -96,6 +96,18 @@ endfunction()
 # of the C runtime; a version resource; the debug build gets a PDB.
 function(vardimox_windows_dll target)
   vardimox_windows_freestanding(${target})
+  # Arguments come by value on the stack, stored by the host one double at a
+  # time. clang's SLP vectorizer would load pairs of them with one 16-byte
+  # load, which the processor cannot forward from two 8-byte stores: a stall
+  # of a dozen cycles or more per pair, on every call. Scalar loads forward;
+  # the arithmetic is the same, lane for lane.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(MSVC)
+      target_compile_options(${target} PRIVATE /clang:-fno-slp-vectorize)
+    else()
+      target_compile_options(${target} PRIVATE -fno-slp-vectorize)
+    endif()
+  endif()
   target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
   if(NOT MSVC)
     # MSVC-style links write the PDB by themselves.

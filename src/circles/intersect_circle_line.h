@@ -18,7 +18,7 @@
 namespace vardimox {
 
 // SetPoint, without a call through the exported member.
-inline void Set(CFloatPoint& slot, Vec v) {
+VARDIMOX_INLINE void Set(CFloatPoint& slot, Vec v) {
     slot.x = v.x;
     slot.y = v.y;
 }
@@ -28,7 +28,8 @@ inline void Set(CFloatPoint& slot, Vec v) {
 // them: a reference in slot 0 is then the first crossing, one in slot 1 the
 // second.
 template <class Note>
-inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B, Note& note) {
+VARDIMOX_INLINE int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B,
+                             Note& note) {
     Set(PtOut[0], A);
     Set(PtOut[1], B);
     if (PtRef == nullptr) {
@@ -52,9 +53,9 @@ inline int WriteTwo(CFloatPoint* PtOut, const CFloatPoint* PtRef, Vec A, Vec B, 
 }
 
 template <class Note>
-inline int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
-                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef,
-                               Note& note) {
+VARDIMOX_INLINE int IntersectCircleLine(double cx, double cy, double r, double x1, double y1,
+                                        double x2, double y2, CFloatPoint* PtOut,
+                                        const CFloatPoint* PtRef, Note& note) {
     // General form of the circle; the radius enters only squared.
     const double D = (-2.0) * cx;
     const double E = (-2.0) * cy;
@@ -106,8 +107,9 @@ inline int IntersectCircleLine(double cx, double cy, double r, double x1, double
                     note);
 }
 
-inline int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
-                               double y2, CFloatPoint* PtOut, const CFloatPoint* PtRef) {
+VARDIMOX_INLINE int IntersectCircleLine(double cx, double cy, double r, double x1, double y1,
+                                        double x2, double y2, CFloatPoint* PtOut,
+                                        const CFloatPoint* PtRef) {
     NoNote note;
     return IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef, note);
 }

@@ -14,8 +14,8 @@
 namespace vardimox {
 
 template <class Note>
-inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                            const CFloatPoint* PtRef, Note& note) {
+VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                                     const CFloatPoint* PtRef, Note& note) {
     if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
         return 0;
     }
@@ -119,8 +119,8 @@ inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* P
     return 1;
 }
 
-inline int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                            const CFloatPoint* PtRef) {
+VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                                     const CFloatPoint* PtRef) {
     NoNote note;
     return IntersectCircles(c1, r1, c2, r2, PtOut, PtRef, note);
 }

@@ -14,8 +14,8 @@
 namespace vardimox {
 
 template <class Note>
-inline int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2,
-                       Note& note) {
+VARDIMOX_INLINE int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2,
+                                Note& note) {
     const double d = Sqrt(((x1 - x2) * (x1 - x2)) + ((y1 - y2) * (y1 - y2)));
     note.CentreDistance(d);
     // Each test compares a value with a computed sum, never with a
@@ -37,13 +37,13 @@ inline int ValidPoints(double x1, double y1, double r1, double x2, double y2, do
     return 1;
 }
 
-inline int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) {
+VARDIMOX_INLINE int ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) {
     NoNote note;
     return ValidPoints(x1, y1, r1, x2, y2, r2, note);
 }
 
 template <class Note>
-inline int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
+VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
     // Distance and sum are rounded to float before they are compared: this is
     // what makes touching circles, and circles crossing by less than single
     // precision resolves, count as apart. The radii are summed in double and
@@ -63,7 +63,7 @@ inline int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note
     return CR_OVERLAP;
 }
 
-inline int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2) {
+VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2) {
     NoNote note;
     return TypeIntersectCircles(c1, r1, c2, r2, note);
 }

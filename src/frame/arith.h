@@ -104,11 +104,23 @@ static_assert(__DBL_MANT_DIG__ == 53 && __DBL_MAX_EXP__ == 1024 && __DBL_HAS_INF
               "double must be IEEE 754 binary64");
 #endif
 
+// The routines' arithmetic lives in inline functions that the exported entry
+// points and the benchmark's floor share. They are always inlined: a copy left
+// out of line would cost every call a second call, with its arguments copied
+// once more on the stack (seen with clang for Windows).
+#if defined(__GNUC__) || defined(__clang__)
+#define VARDIMOX_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define VARDIMOX_INLINE __forceinline
+#else
+#define VARDIMOX_INLINE inline
+#endif
+
 namespace vardimox {
 
 // The IEEE square root, correctly rounded, whatever the floating-point
 // control state of the x87 unit.
-inline double Sqrt(double v) {
+VARDIMOX_INLINE double Sqrt(double v) {
 #if defined(__GNUC__) || defined(__clang__)
     return __builtin_sqrt(v);
 #elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))

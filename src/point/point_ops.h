@@ -20,24 +20,24 @@ struct Vec {
 };
 
 // operator-: this point minus the argument, coordinate by coordinate.
-inline Vec Sub(Vec a, Vec b) {
+VARDIMOX_INLINE Vec Sub(Vec a, Vec b) {
     return Vec{a.x - b.x, a.y - b.y};
 }
 
 // GetModuloSquare: x*x, then y*y, then the sum; no fused multiply-add.
-inline double ModuloSquare(Vec v) {
+VARDIMOX_INLINE double ModuloSquare(Vec v) {
     return (v.x * v.x) + (v.y * v.y);
 }
 
 // GetModulo: the same sum, then the IEEE square root; no hypot and no scaling,
 // so a sum that overflows gives +infinity even for a representable length.
-inline double Modulo(Vec v) {
+VARDIMOX_INLINE double Modulo(Vec v) {
     return Sqrt(ModuloSquare(v));
 }
 
 // Distance from p to q: the length of q - p. Under rounding to nearest this is
 // bit for bit the length of p - q as well.
-inline double Distance(Vec p, Vec q) {
+VARDIMOX_INLINE double Distance(Vec p, Vec q) {
     return Modulo(Sub(q, p));
 }
 
@@ -48,7 +48,7 @@ inline double Distance(Vec p, Vec q) {
 // not free when an operand is a signalling NaN, which raises the
 // invalid-operation flag (or traps, where the host unmasks it). The barrier
 // costs no instruction: the value stays in its register.
-inline double Opaque(double v) {
+VARDIMOX_INLINE double Opaque(double v) {
 #if defined(__GNUC__) || defined(__clang__)
 #if defined(__x86_64__) || defined(__i386__)
     __asm__ volatile("" : "+x"(v));
@@ -68,7 +68,7 @@ inline double Opaque(double v) {
 // cl.exe honours the order of the comparisons only with exception semantics on.
 #pragma float_control(except, on, push)
 #endif
-inline bool Equal(Vec a, Vec b) {
+VARDIMOX_INLINE bool Equal(Vec a, Vec b) {
     if (!(a.x == b.x)) {
         return false;
     }

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// What the circle routines cost through the DLL, on Windows, against what
+// their arithmetic costs: each routine is timed as a host calls it (through
+// the import library into Vardimox.dll) and as the library's own inline
+// arithmetic compiled into this program (the floor), on the same inputs.
+// Every measurement is the fastest of several repetitions, run in random
+// order. Built for both architectures; run under Wine here and natively on
+// Windows. Without the C runtime: kernel32's performance counter for time,
+// its console for the table.
+//
+//   vardimox_win_bench [smoke]    smoke: one short repetition, for the suite
+#include "circles/intersect_circle_line.h"
+#include "circles/intersect_circles.h"
+
+#include "host.h"
+
+extern "C" {
+__declspec(dllimport) BOOL __stdcall QueryPerformanceCounter(long long* count);
+__declspec(dllimport) BOOL __stdcall QueryPerformanceFrequency(long long* frequency);
+__declspec(dllimport) const char* __stdcall GetCommandLineA();
+}
+
+namespace {
+
+constexpr int kInputs = 4096;
+
+struct CirclesInput {
+    CFloatPoint c1, c2, ref;
+    double r1, r2;
+};
+
+struct LineInput {
+    double cx, cy, r, x1, y1, x2, y2;
+    CFloatPoint ref;
+};
+
+CirclesInput circles[3][kInputs]; // general position, same y, apart
+LineInput lines[2][kInputs];      // cutting, missing
+
+struct Rng {
+    unsigned long long state;
+    unsigned long long Next() {
+        unsigned long long z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+    double Uniform(double lo, double hi) { return lo + ((hi - lo) * Unit()); }
+};
+
+// The same shapes as the Linux benchmark's sets.
+void MakeInputs() {
+    Rng rng{20261222};
+    for (int set = 0; set < 3; ++set) {
+        for (CirclesInput& in : circles[set]) {
+            const double x1 = rng.Uniform(-100, 100);
+            const double y1 = rng.Uniform(-100, 100);
+            const double d = 10.0 * rng.Uniform(0.1, 1.0);
+            const double angle = 6.283185307179586 * rng.Uniform(0.1, 1.0);
+            const double c = cos(angle);
+            const double s = cos(angle - 1.5707963267948966);
+            in.c1 = CFloatPoint(x1, y1);
+            in.c2 = CFloatPoint(x1 + (d * c), set == 1 ? y1 : y1 + (d * s));
+            const double k = set == 2 ? 0.3 : 1.0;
+            const double lo = set == 2 ? 0.0 : 0.6;
+            in.r1 = k * d * (lo + ((1.0 - lo) * rng.Uniform(0.1, 1.0)));
+            in.r2 = k * d * (lo + ((1.0 - lo) * rng.Uniform(0.1, 1.0)));
+            in.ref = CFloatPoint(rng.Uniform(-100, 100), rng.Uniform(-100, 100));
+        }
+    }
+    for (int set = 0; set < 2; ++set) {
+        for (LineInput& in : lines[set]) {
+            in.cx = rng.Uniform(-100, 100);
+            in.cy = rng.Uniform(-100, 100);
+            in.r = 10.0 * rng.Uniform(0.1, 1.0);
+            const double u = rng.Uniform(0.1, 1.0);
+            const double dist = in.r * (set == 0 ? 0.9 * u : 1.1 + u);
+            const double angle = 6.283185307179586 * rng.Uniform(0.1, 1.0);
+            const double nx = cos(angle);
+            const double ny = cos(angle - 1.5707963267948966);
+            const double px = in.cx + (dist * nx);
+            const double py = in.cy + (dist * ny);
+            in.x1 = px - (20.0 * ny);
+            in.y1 = py + (20.0 * nx);
+            in.x2 = px + (17.0 * ny);
+            in.y2 = py - (17.0 * nx);
+            in.ref = CFloatPoint(rng.Uniform(-100, 100), rng.Uniform(-100, 100));
+        }
+    }
+}
+
+// What the calls produce goes here, so that no call can be left out.
+volatile double sink;
+
+enum Routine { kCirclesGeneral, kCirclesSameY, kCirclesApart, kLineCutting, kLineMissing, kType,
+               kValid, kRoutines };
+const char* const kNames[kRoutines] = {
+    "IntersectCircles, general position", "IntersectCircles, same y",
+    "IntersectCircles, apart",            "IntersectCircleLine, cutting",
+    "IntersectCircleLine, missing",       "TypeIntersectCircles",
+    "ValidPoints"};
+
+// One pass over the inputs of a routine: through the DLL (floor false) or
+// inline (floor true), with or without a reference point.
+template <bool Floor> double Pass(Routine r, bool with_ref) {
+    double acc = 0.0;
+    CFloatPoint out[2];
+    if (r <= kCirclesApart) {
+        const CirclesInput* set = circles[r - kCirclesGeneral];
+        for (int i = 0; i < kInputs; ++i) {
+            const CirclesInput& in = set[i];
+            CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
+            int n;
+            if (Floor) {
+                n = vardimox::IntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
+                                               vardimox::Vec{in.c2.x, in.c2.y}, in.r2, out, ref);
+            } else {
+                n = IntersectCircles(in.c1, in.r1, in.c2, in.r2, out, ref);
+            }
+            acc += n + out[0].x;
+        }
+    } else if (r <= kLineMissing) {
+        const LineInput* set = lines[r - kLineCutting];
+        for (int i = 0; i < kInputs; ++i) {
+            const LineInput& in = set[i];
+            CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
+            int n;
+            if (Floor) {
+                n = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2,
+                                                  out, ref);
+            } else {
+                n = IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, out, ref);
+            }
+            acc += n + out[0].x;
+        }
+    } else {
+        const CirclesInput* set = circles[kCirclesGeneral];
+        for (int i = 0; i < kInputs; ++i) {
+            const CirclesInput& in = set[i];
+            int n;
+            if (r == kType) {
+                n = Floor ? vardimox::TypeIntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
+                                                           vardimox::Vec{in.c2.x, in.c2.y}, in.r2)
+                          : TypeIntersectCircles(in.c1, in.r1, in.c2, in.r2);
+            } else {
+                n = Floor ? vardimox::ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2)
+                          : ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2);
+            }
+            acc += n;
+        }
+    }
+    return acc;
+}
+
+long long Now() {
+    long long t = 0;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+// ns per call of one measurement: `passes` passes, timed together.
+double Measure(Routine r, bool with_ref, bool floor, int passes, double ticks_per_ns) {
+    const long long start = Now();
+    double acc = 0.0;
+    for (int p = 0; p < passes; ++p) {
+        acc += floor ? Pass<true>(r, with_ref) : Pass<false>(r, with_ref);
+    }
+    const long long end = Now();
+    sink = acc;
+    return static_cast<double>(end - start) / ticks_per_ns / (static_cast<double>(passes) * kInputs);
+}
+
+// Text without a C runtime: fixed-point numbers, padded columns.
+struct Line {
+    char text[160];
+    int len = 0;
+    void Put(const char* s) {
+        while (*s != '\0' && len < 158) {
+            text[len++] = *s++;
+        }
+        text[len] = '\0';
+    }
+    // 32-bit arithmetic only: 64-bit division needs helpers of the C runtime
+    // on x86. Values up to about 4e6 with three decimals.
+    void Fixed(double v, int decimals) {
+        if (v < 0) {
+            Put("-");
+            v = -v;
+        }
+        unsigned scale = 1;
+        for (int i = 0; i < decimals; ++i) {
+            scale *= 10;
+        }
+        const double scaled = (v * static_cast<double>(scale)) + 0.5;
+        const unsigned n = scaled < 4e9 ? static_cast<unsigned>(scaled) : 4000000000u;
+        char digits[16];
+        int d = 0;
+        unsigned whole = n / scale;
+        do {
+            digits[d++] = static_cast<char>('0' + (whole % 10));
+            whole /= 10;
+        } while (whole != 0);
+        char buf[32];
+        int b = 0;
+        while (d > 0) {
+            buf[b++] = digits[--d];
+        }
+        if (decimals > 0) {
+            buf[b++] = '.';
+            unsigned frac = n % scale;
+            for (int i = decimals - 1; i >= 0; --i) {
+                buf[b + i] = static_cast<char>('0' + (frac % 10));
+                frac /= 10;
+            }
+            b += decimals;
+        }
+        buf[b] = '\0';
+        Put(buf);
+    }
+    void PadTo(int column) {
+        while (len < column && len < 158) {
+            text[len++] = ' ';
+        }
+        text[len] = '\0';
+    }
+};
+
+} // namespace
+
+extern "C" void mainCRTStartup() {
+    const char* command = GetCommandLineA();
+    bool smoke = false;
+    for (const char* p = command; *p != '\0'; ++p) {
+        if (p[0] == 's' && p[1] == 'm' && p[2] == 'o' && p[3] == 'k' && p[4] == 'e') {
+            smoke = true;
+        }
+    }
+    long long frequency = 0;
+    QueryPerformanceFrequency(&frequency);
+    const double ticks_per_ns = static_cast<double>(frequency) / 1e9;
+    MakeInputs();
+
+    // Each measurement: a routine, with or without a reference, exported or
+    // floor. The circle-pair routines take no reference.
+    struct Slot {
+        Routine routine;
+        bool with_ref;
+        bool floor;
+        double best;
+    };
+    Slot slots[2 * (5 * 2 + 2)];
+    int count = 0;
+    for (int r = 0; r < kRoutines; ++r) {
+        for (int ref = 0; ref < (r <= kLineMissing ? 2 : 1); ++ref) {
+            for (int floor = 0; floor < 2; ++floor) {
+                slots[count++] = Slot{static_cast<Routine>(r), ref == 1, floor == 1, 1e300};
+            }
+        }
+    }
+    const int repetitions = smoke ? 1 : 9;
+    const int passes = smoke ? 2 : 200;
+    Rng order{7};
+    for (int rep = 0; rep < repetitions; ++rep) {
+        int perm[sizeof slots / sizeof slots[0]];
+        for (int i = 0; i < count; ++i) {
+            perm[i] = i;
+        }
+        for (int i = count - 1; i > 0; --i) {
+            const int j = static_cast<int>(static_cast<unsigned>(order.Next() >> 32) %
+                                           static_cast<unsigned>(i + 1));
+            const int t = perm[i];
+            perm[i] = perm[j];
+            perm[j] = t;
+        }
+        for (int i = 0; i < count; ++i) {
+            Slot& s = slots[perm[i]];
+            const double ns = Measure(s.routine, s.with_ref, s.floor, passes, ticks_per_ns);
+            if (ns < s.best) {
+                s.best = ns;
+            }
+        }
+    }
+
+    vxhost::Print(sizeof(void*) == 8 ? "Vardimox.dll, x64" : "Vardimox.dll, x86");
+    vxhost::Print(smoke ? " (smoke run)\n" : "; fastest of 9 repetitions in random order\n");
+    vxhost::Print("routine / inputs                                  exported      floor  ratio\n");
+    for (int i = 0; i < count; i += 2) {
+        const Slot& exported = slots[i];
+        const Slot& floor = slots[i + 1];
+        Line l;
+        l.Put(kNames[exported.routine]);
+        if (exported.routine <= kLineMissing) {
+            l.Put(exported.with_ref ? ", reference" : ", no reference");
+        }
+        l.PadTo(48);
+        Line n;
+        n.Fixed(exported.best, 2);
+        l.PadTo(58 - n.len);
+        l.Put(n.text);
+        l.Put(" ns");
+        Line f;
+        f.Fixed(floor.best, 2);
+        l.PadTo(69 - f.len);
+        l.Put(f.text);
+        l.Put(" ns");
+        l.PadTo(74);
+        l.Fixed(exported.best / floor.best, 3);
+        l.Put("\n");
+        vxhost::Print(l.text);
+    }
+    ExitProcess(0);
+}
