@@ -95,13 +95,23 @@ void MakeInputs() {
 // What the calls produce goes here, so that no call can be left out.
 volatile double sink;
 
-enum Routine { kCirclesGeneral, kCirclesSameY, kCirclesApart, kLineCutting, kLineMissing, kType,
-               kValid, kRoutines };
-const char* const kNames[kRoutines] = {
-    "IntersectCircles, general position", "IntersectCircles, same y",
-    "IntersectCircles, apart",            "IntersectCircleLine, cutting",
-    "IntersectCircleLine, missing",       "TypeIntersectCircles",
-    "ValidPoints"};
+enum Routine {
+    kCirclesGeneral,
+    kCirclesSameY,
+    kCirclesApart,
+    kLineCutting,
+    kLineMissing,
+    kType,
+    kValid,
+    kRoutines
+};
+const char* const kNames[kRoutines] = {"IntersectCircles, general position",
+                                       "IntersectCircles, same y",
+                                       "IntersectCircles, apart",
+                                       "IntersectCircleLine, cutting",
+                                       "IntersectCircleLine, missing",
+                                       "TypeIntersectCircles",
+                                       "ValidPoints"};
 
 // One pass over the inputs of a routine: through the DLL (floor false) or
 // inline (floor true), with or without a reference point.
@@ -120,7 +130,9 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
             } else {
                 n = IntersectCircles(in.c1, in.r1, in.c2, in.r2, out, ref);
             }
-            acc += n + out[0].x;
+            // Every coordinate written is used, so the floor computes all the
+            // exported routine computes.
+            acc += n + out[0].x + out[0].y;
         }
     } else if (r <= kLineMissing) {
         const LineInput* set = lines[r - kLineCutting];
@@ -134,7 +146,7 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
             } else {
                 n = IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, out, ref);
             }
-            acc += n + out[0].x;
+            acc += n + out[0].x + out[0].y + out[1].x + out[1].y;
         }
     } else {
         const CirclesInput* set = circles[kCirclesGeneral];
@@ -170,7 +182,8 @@ double Measure(Routine r, bool with_ref, bool floor, int passes, double ticks_pe
     }
     const long long end = Now();
     sink = acc;
-    return static_cast<double>(end - start) / ticks_per_ns / (static_cast<double>(passes) * kInputs);
+    return static_cast<double>(end - start) / ticks_per_ns /
+           (static_cast<double>(passes) * kInputs);
 }
 
 // Text without a C runtime: fixed-point numbers, padded columns.
