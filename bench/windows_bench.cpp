@@ -15,6 +15,7 @@
 #include "circles/intersect_circles.h"
 
 #include "host.h"
+#include "random_run.h"
 
 extern "C" {
 __declspec(dllimport) BOOL __stdcall QueryPerformanceCounter(long long* count);
@@ -39,21 +40,15 @@ struct LineInput {
 CirclesInput circles[3][kInputs]; // general position, same y, apart
 LineInput lines[2][kInputs];      // cutting, missing
 
-struct Rng {
-    unsigned long long state;
-    unsigned long long Next() {
-        unsigned long long z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
+// The shared stream of the test hosts, with uniform doubles.
+struct Rng : vxrandom::Rng {
     double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
     double Uniform(double lo, double hi) { return lo + ((hi - lo) * Unit()); }
 };
 
 // The same shapes as the Linux benchmark's sets.
 void MakeInputs() {
-    Rng rng{20261222};
+    Rng rng{{20261222}};
     for (int set = 0; set < 3; ++set) {
         for (CirclesInput& in : circles[set]) {
             const double x1 = rng.Uniform(-100, 100);
@@ -275,7 +270,7 @@ extern "C" void mainCRTStartup() {
     }
     const int repetitions = smoke ? 1 : 9;
     const int passes = smoke ? 2 : 200;
-    Rng order{7};
+    Rng order{{7}};
     for (int rep = 0; rep < repetitions; ++rep) {
         int perm[sizeof slots / sizeof slots[0]];
         for (int i = 0; i < count; ++i) {

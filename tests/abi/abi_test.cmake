@@ -8,13 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # with abidiff's report, so that such a change is always deliberate.
 #   -DSOURCE_DIR  -DWORK  -DBASELINE  -DCXX (the compiler of the baseline)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " cmd "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 find_program(ABIDW abidw)
 find_program(ABIDIFF abidiff)

@@ -16,14 +16,7 @@ cmake_minimum_required(VERSION 3.25)
 # -DCONFIG its build type, -DWORK a scratch folder, -DREADELF for MODE=both,
 # -DARCH x86 or x64 for MODE=zip.
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " cmd "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 function(build_consumer name)
   set(dir ${WORK}/${name})

@@ -13,14 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #                        missing the test says SKIPPED and why (CTest reports
 #                        it skipped through SKIP_REGULAR_EXPRESSION)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " cmd "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 macro(skip why)
   message(STATUS "SKIPPED: ${why}")

@@ -8,13 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DARTIFACTS   globs, relative to the build tree, of the files to compare
 #   -DCONFIG      the configuration to build (multi-configuration generators)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " cmd "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(tree ${WORK}/tree)

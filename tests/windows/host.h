@@ -48,6 +48,18 @@ inline void Print(const char* text) {
     WriteFile(GetStdHandle(kStdOutput), text, n, &written, nullptr);
 }
 
+// The host's failed checks, each printed as it happens.
+inline int failures = 0;
+
+inline void Expect(bool ok, const char* what) {
+    if (!ok) {
+        Print("FAILED: ");
+        Print(what);
+        Print("\n");
+        ++failures;
+    }
+}
+
 } // namespace vxhost
 
 #endif

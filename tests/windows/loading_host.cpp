@@ -20,16 +20,8 @@ using CirclesFn = int(__cdecl*)(Point, double, Point, double, Point*, Point*);
 using LineFn = int(__cdecl*)(double, double, double, double, double, double, double, Point*,
                              Point*);
 
-int failures = 0;
-
-void Expect(bool ok, const char* what) {
-    if (!ok) {
-        vxhost::Print("FAILED: ");
-        vxhost::Print(what);
-        vxhost::Print("\n");
-        ++failures;
-    }
-}
+using vxhost::Expect;
+using vxhost::failures;
 
 struct Functions {
     ValidPointsFn valid;

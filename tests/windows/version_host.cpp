@@ -22,16 +22,8 @@ struct FixedFileInfo {
         os, type, subtype, date_ms, date_ls;
 };
 
-int failures = 0;
-
-void Expect(bool ok, const char* what) {
-    if (!ok) {
-        vxhost::Print("FAILED: ");
-        vxhost::Print(what);
-        vxhost::Print("\n");
-        ++failures;
-    }
-}
+using vxhost::Expect;
+using vxhost::failures;
 
 bool Same(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {

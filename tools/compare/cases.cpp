@@ -42,7 +42,9 @@ const char* const kSetArgs[] = {"x", "y", "new x", "new y"};
 const char* const kPair[] = {"x1", "y1", "r1", "x2", "y2", "r2", "ref.x", "ref.y"};
 const char* const kLine[] = {"cx", "cy", "r", "x1", "y1", "x2", "y2", "ref.x", "ref.y"};
 
-// splitmix64: a counter-based stream, the same on every platform.
+// splitmix64, as the test hosts' stream (tests/shared/random_run.h, which
+// this tool cannot include: it calls the library through the header, and a
+// MinGW build of the tool has only the C view of it).
 struct Rng {
     uint64_t state;
     uint64_t Next() {
