@@ -6,8 +6,8 @@
 //   exported  the entry point, called through the shared library as a host
 //             calls it;
 //   floor     the library's own arithmetic compiled inline into this program,
-//             with no call at all: the C library's sqrt, atan and cos and the
-//             operations in between;
+//             with no call at all: the IEEE square root, the C library's atan
+//             and cos, and the operations in between;
 //   textbook  the intersection as a user would write it by hand (hypot,
 //             projections), not bit-compatible, shown for scale.
 // Inputs are a fixed-seed set of 4096 cases per set, walked in order. After
