@@ -8,9 +8,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   # benchmarks, and the libFuzzer runtime for the fuzz target
   libbenchmark-dev libclang-rt-14-dev
-  # the 32-bit Windows DLL: clang, lld-link and llvm-readobj build and check it,
-  # the MinGW-w64 import libraries link it, Wine runs its test hosts
-  clang lld llvm mingw-w64-i686-dev wine wine32:i386
+  # the 32-bit Windows DLL: clang (and clang-cl, in clang-tools), lld-link and
+  # llvm-readobj build and check it, the MinGW-w64 import libraries link it,
+  # Wine runs its test hosts
+  clang clang-tools lld llvm mingw-w64-i686-dev wine wine32:i386
   # the 64-bit DLL: the import libraries and 64-bit Wine
   mingw-w64-x86-64-dev wine64
   # MinGW-w64 C hosts of the DLLs, and vardimox-compare for Windows
