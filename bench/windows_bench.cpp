@@ -108,6 +108,20 @@ const char* const kNames[kRoutines] = {"IntersectCircles, general position",
                                        "TypeIntersectCircles",
                                        "ValidPoints"};
 
+// The routine behind the DLL cannot know whether the reference pointer is
+// null, and computes both crossings so that it can rank them; the floor must
+// not know either (as in the Linux benchmark), or the compiler drops the
+// losing crossing of every call without a reference and times less work than
+// the DLL does.
+template <class T> void Unknown(T*& p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__ volatile("" : "+r"(p));
+#else
+    T* volatile hidden = p;
+    p = hidden;
+#endif
+}
+
 // One pass over the inputs of a routine: through the DLL (floor false) or
 // inline (floor true), with or without a reference point.
 template <bool Floor> double Pass(Routine r, bool with_ref) {
@@ -118,6 +132,7 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
         for (int i = 0; i < kInputs; ++i) {
             const CirclesInput& in = set[i];
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
+            Unknown(ref);
             int n;
             if (Floor) {
                 n = vardimox::IntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
@@ -134,6 +149,7 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
         for (int i = 0; i < kInputs; ++i) {
             const LineInput& in = set[i];
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
+            Unknown(ref);
             int n;
             if (Floor) {
                 n = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2,

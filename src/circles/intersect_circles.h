@@ -13,12 +13,10 @@
 
 namespace vardimox {
 
+// The crossing of two circles the pair test has found overlapping.
 template <class Note>
-VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                                     const CFloatPoint* PtRef, Note& note) {
-    if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
-        return 0;
-    }
+VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                                 const CFloatPoint* PtRef, Note& note) {
     // Circles with equal centres never cross (identical ones were turned away
     // above), but their radical line has zero length: h below would be a
     // division by zero, and where it is 0/0 (the centre's squares swallow
@@ -117,6 +115,15 @@ VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloa
     PtOut->x = candidates[pick].x;
     PtOut->y = candidates[pick].y;
     return 1;
+}
+
+template <class Note>
+VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
+                                     const CFloatPoint* PtRef, Note& note) {
+    if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
+        return 0;
+    }
+    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note);
 }
 
 VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
