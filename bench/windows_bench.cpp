@@ -3,8 +3,10 @@
 //
 // What the circle routines cost through the DLL, on Windows, against what
 // their arithmetic costs: each routine is timed as a host calls it (through
-// the import library into Vardimox.dll) and as the library's own inline
-// arithmetic compiled into this program (the floor), on the same inputs.
+// the import library into Vardimox.dll), as a copy of the DLL's entry points
+// compiled into this program (the same code and calling convention, without
+// the DLL boundary), and as the library's own inline arithmetic compiled into
+// this program (the floor), on the same inputs.
 // Every measurement is the fastest of several repetitions, run in random
 // order. Built for both architectures; run under Wine here and natively on
 // Windows. Without the C runtime: kernel32's performance counter for time,
@@ -18,6 +20,16 @@
 #include "random_run.h"
 
 extern "C" {
+// The copy of the entry points (bench/CMakeLists.txt).
+int __cdecl HostCopyValidPoints(double x1, double y1, double r1, double x2, double y2, double r2);
+int __cdecl HostCopyTypeIntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2,
+                                         double r2);
+int __cdecl HostCopyIntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
+                                     CFloatPoint* PtOut, CFloatPoint* PtRef);
+int __cdecl HostCopyIntersectCircleLine(double cx, double cy, double r, double x1, double y1,
+                                        double x2, double y2, CFloatPoint* PtOut,
+                                        CFloatPoint* PtRef);
+
 __declspec(dllimport) BOOL __stdcall QueryPerformanceCounter(long long* count);
 __declspec(dllimport) BOOL __stdcall QueryPerformanceFrequency(long long* frequency);
 __declspec(dllimport) const char* __stdcall GetCommandLineA();
@@ -122,9 +134,12 @@ template <class T> void Unknown(T*& p) {
 #endif
 }
 
-// One pass over the inputs of a routine: through the DLL (floor false) or
-// inline (floor true), with or without a reference point.
-template <bool Floor> double Pass(Routine r, bool with_ref) {
+// The three ways of running a routine.
+enum Impl { kDll, kCopy, kFloor, kImpls };
+
+// One pass over the inputs of a routine, one way, with or without a
+// reference point.
+template <Impl impl> double Pass(Routine r, bool with_ref) {
     double acc = 0.0;
     CFloatPoint out[2];
     if (r <= kCirclesApart) {
@@ -134,9 +149,11 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
             Unknown(ref);
             int n;
-            if (Floor) {
+            if (impl == kFloor) {
                 n = vardimox::IntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
                                                vardimox::Vec{in.c2.x, in.c2.y}, in.r2, out, ref);
+            } else if (impl == kCopy) {
+                n = HostCopyIntersectCircles(in.c1, in.r1, in.c2, in.r2, out, ref);
             } else {
                 n = IntersectCircles(in.c1, in.r1, in.c2, in.r2, out, ref);
             }
@@ -151,9 +168,12 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
             Unknown(ref);
             int n;
-            if (Floor) {
+            if (impl == kFloor) {
                 n = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2,
                                                   out, ref);
+            } else if (impl == kCopy) {
+                n = HostCopyIntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, out,
+                                                ref);
             } else {
                 n = IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, out, ref);
             }
@@ -165,12 +185,17 @@ template <bool Floor> double Pass(Routine r, bool with_ref) {
             const CirclesInput& in = set[i];
             int n;
             if (r == kType) {
-                n = Floor ? vardimox::TypeIntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
-                                                           vardimox::Vec{in.c2.x, in.c2.y}, in.r2)
-                          : TypeIntersectCircles(in.c1, in.r1, in.c2, in.r2);
+                n = impl == kFloor
+                        ? vardimox::TypeIntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
+                                                         vardimox::Vec{in.c2.x, in.c2.y}, in.r2)
+                    : impl == kCopy ? HostCopyTypeIntersectCircles(in.c1, in.r1, in.c2, in.r2)
+                                    : TypeIntersectCircles(in.c1, in.r1, in.c2, in.r2);
             } else {
-                n = Floor ? vardimox::ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2)
-                          : ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2);
+                n = impl == kFloor
+                        ? vardimox::ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2)
+                    : impl == kCopy
+                        ? HostCopyValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2)
+                        : ValidPoints(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2);
             }
             acc += n;
         }
@@ -185,11 +210,13 @@ long long Now() {
 }
 
 // ns per call of one measurement: `passes` passes, timed together.
-double Measure(Routine r, bool with_ref, bool floor, int passes, double ticks_per_ns) {
+double Measure(Routine r, bool with_ref, Impl impl, int passes, double ticks_per_ns) {
     const long long start = Now();
     double acc = 0.0;
     for (int p = 0; p < passes; ++p) {
-        acc += floor ? Pass<true>(r, with_ref) : Pass<false>(r, with_ref);
+        acc += impl == kFloor  ? Pass<kFloor>(r, with_ref)
+               : impl == kCopy ? Pass<kCopy>(r, with_ref)
+                               : Pass<kDll>(r, with_ref);
     }
     const long long end = Now();
     sink = acc;
@@ -267,20 +294,21 @@ extern "C" void mainCRTStartup() {
     const double ticks_per_ns = static_cast<double>(frequency) / 1e9;
     MakeInputs();
 
-    // Each measurement: a routine, with or without a reference, exported or
-    // floor. The circle-pair routines take no reference.
+    // Each measurement: a routine, with or without a reference, one way. The
+    // circle-pair routines take no reference.
     struct Slot {
         Routine routine;
         bool with_ref;
-        bool floor;
+        Impl impl;
         double best;
     };
-    Slot slots[2 * (5 * 2 + 2)];
+    Slot slots[kImpls * (5 * 2 + 2)];
     int count = 0;
     for (int r = 0; r < kRoutines; ++r) {
         for (int ref = 0; ref < (r <= kLineMissing ? 2 : 1); ++ref) {
-            for (int floor = 0; floor < 2; ++floor) {
-                slots[count++] = Slot{static_cast<Routine>(r), ref == 1, floor == 1, 1e300};
+            for (int impl = 0; impl < kImpls; ++impl) {
+                slots[count++] =
+                    Slot{static_cast<Routine>(r), ref == 1, static_cast<Impl>(impl), 1e300};
             }
         }
     }
@@ -301,7 +329,7 @@ extern "C" void mainCRTStartup() {
         }
         for (int i = 0; i < count; ++i) {
             Slot& s = slots[perm[i]];
-            const double ns = Measure(s.routine, s.with_ref, s.floor, passes, ticks_per_ns);
+            const double ns = Measure(s.routine, s.with_ref, s.impl, passes, ticks_per_ns);
             if (ns < s.best) {
                 s.best = ns;
             }
@@ -310,28 +338,32 @@ extern "C" void mainCRTStartup() {
 
     vxhost::Print(sizeof(void*) == 8 ? "Vardimox.dll, x64" : "Vardimox.dll, x86");
     vxhost::Print(smoke ? " (smoke run)\n" : "; fastest of 9 repetitions in random order\n");
-    vxhost::Print("routine / inputs                                  exported      floor  ratio\n");
-    for (int i = 0; i < count; i += 2) {
-        const Slot& exported = slots[i];
-        const Slot& floor = slots[i + 1];
+    vxhost::Print("ns per call; copy: the DLL's entry points compiled into this program\n");
+    vxhost::Print("routine / inputs                                       DLL     copy    floor"
+                  "  DLL/floor  copy/floor\n");
+    for (int i = 0; i < count; i += kImpls) {
+        const Slot& dll = slots[i + kDll];
         Line l;
-        l.Put(kNames[exported.routine]);
-        if (exported.routine <= kLineMissing) {
-            l.Put(exported.with_ref ? ", reference" : ", no reference");
+        l.Put(kNames[dll.routine]);
+        if (dll.routine <= kLineMissing) {
+            l.Put(dll.with_ref ? ", reference" : ", no reference");
         }
-        l.PadTo(48);
-        Line n;
-        n.Fixed(exported.best, 2);
-        l.PadTo(58 - n.len);
-        l.Put(n.text);
-        l.Put(" ns");
-        Line f;
-        f.Fixed(floor.best, 2);
-        l.PadTo(69 - f.len);
-        l.Put(f.text);
-        l.Put(" ns");
-        l.PadTo(74);
-        l.Fixed(exported.best / floor.best, 3);
+        int column = 60;
+        for (int impl = 0; impl < kImpls; ++impl) {
+            Line n;
+            n.Fixed(slots[i + impl].best, 2);
+            l.PadTo(column - n.len);
+            l.Put(n.text);
+            column += 9;
+        }
+        const double floor = slots[i + kFloor].best;
+        for (int impl = kDll; impl <= kCopy; ++impl) {
+            Line n;
+            n.Fixed(slots[i + impl].best / floor, 3);
+            l.PadTo(column + 2 - n.len);
+            l.Put(n.text);
+            column += 12;
+        }
         l.Put("\n");
         vxhost::Print(l.text);
     }

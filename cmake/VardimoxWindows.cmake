@@ -92,15 +92,13 @@ function(vardimox_windows_freestanding target)
   endif()
 endfunction()
 
-# The DLL: its entry routine is DllMain, its only imports the math functions
-# of the C runtime; a version resource; the debug build gets a PDB.
-function(vardimox_windows_dll target)
-  vardimox_windows_freestanding(${target})
-  # Arguments come by value on the stack, stored by the host one double at a
-  # time. clang's SLP vectorizer would load pairs of them with one 16-byte
-  # load, which the processor cannot forward from two 8-byte stores: a stall
-  # of a dozen cycles or more per pair, on every call. Scalar loads forward;
-  # the arithmetic is the same, lane for lane.
+# How the DLL's code is generated, for the DLL and for the benchmark's copy of
+# its entry points. Arguments come by value on the stack, stored by the host
+# one double at a time. clang's SLP vectorizer would load pairs of them with
+# one 16-byte load, which the processor cannot forward from two 8-byte stores:
+# a stall of a dozen cycles or more per pair, on every call. Scalar loads
+# forward; the arithmetic is the same, lane for lane.
+function(vardimox_windows_codegen target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     if(MSVC)
       target_compile_options(${target} PRIVATE /clang:-fno-slp-vectorize)
@@ -108,6 +106,13 @@ function(vardimox_windows_dll target)
       target_compile_options(${target} PRIVATE -fno-slp-vectorize)
     endif()
   endif()
+endfunction()
+
+# The DLL: its entry routine is DllMain, its only imports the math functions
+# of the C runtime; a version resource; the debug build gets a PDB.
+function(vardimox_windows_dll target)
+  vardimox_windows_freestanding(${target})
+  vardimox_windows_codegen(${target})
   target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
   if(NOT MSVC)
     # MSVC-style links write the PDB by themselves.
