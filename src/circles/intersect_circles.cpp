@@ -2,47 +2,79 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "intersect_circles.h"
 
-#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#if defined(_WIN32)
 
-// On 32-bit Windows the entry point runs the pair test itself and hands
-// overlapping circles on to the crossing, which stays out of line. The
-// crossing keeps more doubles live than the eight SSE registers hold, so its
-// frame is realigned for 16-byte spill slots; circles the pair test turns away
-// no longer set that frame up and take it down (1.3 to 1.5 ns a call, with no
-// cost to the crossings). The crossing takes the entry point's parameters in
-// the same places, so the hand-over is a jump, with no argument copied.
+// On Windows the entry point runs the first half of the pair test itself and
+// hands circles that are not apart on to the rest of the routine, which stays
+// out of line. The crossing keeps more doubles live than the registers the
+// caller lets a routine use freely: on x64 it saves and restores xmm6 to
+// xmm15, which belong to the caller, and on x86 it realigns its frame for
+// 16-byte spill slots. Circles apart, the most common answer for a host that
+// sweeps candidates, now cost the call and the test alone (on x64 3.6 ns
+// instead of 6.8 ns, on x86 5.1 ns instead of 6.5 ns), the crossings the same
+// as before. The entry point keeps nothing live past the test, so that it
+// needs no register of the caller's either (holding the centres for the
+// identical-circle test did, and cost the x64 crossings 1.5 to 2.7 ns), and
+// the rest takes the entry point's parameters in the same places (the centres
+// by address on x64, where the caller passes them so; on the stack on x86),
+// so that the hand-over is a jump with no argument copied.
 //
-// Elsewhere the routine stays whole: on x64 Windows the split made every
-// crossing 1.5 to 2.7 ns slower for 2.4 ns saved on circles apart, and under
-// the System V convention (Linux) the routine saves no register and realigns
-// nothing, so a jump would only add to the crossings.
+// Under the System V convention (Linux) a routine saves no register and
+// realigns nothing, and the routine stays whole.
+namespace {
+
+#if defined(_WIN64)
+using CentreParam = const CFloatPoint*;
+VARDIMOX_INLINE vardimox::Vec Centre(CentreParam c) {
+    return vardimox::Vec{c->x, c->y};
+}
+VARDIMOX_INLINE CentreParam Pass(const CFloatPoint& c) {
+    return &c;
+}
+#else
+using CentreParam = CFloatPoint;
+VARDIMOX_INLINE vardimox::Vec Centre(const CentreParam& c) {
+    return vardimox::Vec{c.x, c.y};
+}
+VARDIMOX_INLINE const CFloatPoint& Pass(const CFloatPoint& c) {
+    return c;
+}
+#endif
+
+} // namespace
+
 namespace vardimox {
 
 // Not static: a compiler may change the parameters of a function only this
-// file calls (registers for the stack), and the call would then no longer be
-// a jump.
+// file calls (by value for by address, registers for the stack), and the call
+// would then no longer be a jump.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #elif defined(_MSC_VER)
 __declspec(noinline)
 #endif
 int VARDIMOX_CALL
-CrossOverlapping(CFloatPoint center1, double r1, CFloatPoint center2, double r2, CFloatPoint* PtOut,
+CrossOverlapping(CentreParam center1, double r1, CentreParam center2, double r2, CFloatPoint* PtOut,
                  CFloatPoint* PtRef) {
+    const Vec c1 = Centre(center1);
+    const Vec c2 = Centre(center2);
+    if (PairIdentical(c1, r1, c2, r2)) {
+        return 0;
+    }
     NoNote note;
-    return CrossCircles(Vec{center1.x, center1.y}, r1, Vec{center2.x, center2.y}, r2, PtOut, PtRef,
-                        note);
+    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note);
 }
 
 } // namespace vardimox
 
 int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
                                    CFloatPoint* PtOut, CFloatPoint* PtRef) {
-    if (vardimox::TypeIntersectCircles(vardimox::Vec{center1.x, center1.y}, r1,
-                                       vardimox::Vec{center2.x, center2.y}, r2) != CR_OVERLAP) {
+    vardimox::NoNote note;
+    if (vardimox::PairApart(vardimox::Vec{center1.x, center1.y}, r1,
+                            vardimox::Vec{center2.x, center2.y}, r2, note)) {
         return 0;
     }
-    return vardimox::CrossOverlapping(center1, r1, center2, r2, PtOut, PtRef);
+    return vardimox::CrossOverlapping(Pass(center1), r1, Pass(center2), r2, PtOut, PtRef);
 }
 
 #else

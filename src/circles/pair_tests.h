@@ -42,22 +42,34 @@ VARDIMOX_INLINE int ValidPoints(double x1, double y1, double r1, double x2, doub
     return ValidPoints(x1, y1, r1, x2, y2, r2, note);
 }
 
+// The first half of the pair test: whether the circles are apart. Distance
+// and sum are rounded to float before they are compared: this is what makes
+// touching circles, and circles crossing by less than single precision
+// resolves, count as apart. The radii are summed in double and the sum
+// rounded once.
 template <class Note>
-VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
-    // Distance and sum are rounded to float before they are compared: this is
-    // what makes touching circles, and circles crossing by less than single
-    // precision resolves, count as apart. The radii are summed in double and
-    // the sum rounded once.
+VARDIMOX_INLINE bool PairApart(Vec c1, double r1, Vec c2, double r2, Note& note) {
     const float distance = static_cast<float>(Distance(c1, c2));
     const float radius_sum = static_cast<float>(r1 + r2);
     note.PairTest(distance, radius_sum);
-    if (distance >= radius_sum) {
+    return distance >= radius_sum;
+}
+
+// The second half, for circles that are not apart: whether they are one
+// circle. Centres first, then radii, each compared only when the one before
+// was equal.
+VARDIMOX_INLINE bool PairIdentical(Vec c1, double r1, Vec c2, double r2) {
+    return Equal(c1, c2) && (r1 == Opaque(r2));
+}
+
+template <class Note>
+VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
+    if (PairApart(c1, r1, c2, r2, note)) {
         return CR_APART;
     }
     // Only reached when not apart, so identical circles whose radius sum
-    // rounds to zero or less are apart, not identical. Centres first, then
-    // radii, each compared only when the one before was equal.
-    if (Equal(c1, c2) && (r1 == Opaque(r2))) {
+    // rounds to zero or less are apart, not identical.
+    if (PairIdentical(c1, r1, c2, r2)) {
         return CR_IDENTICAL;
     }
     return CR_OVERLAP;
