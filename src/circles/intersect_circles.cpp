@@ -9,15 +9,16 @@
 // out of line. The crossing keeps more doubles live than the registers the
 // caller lets a routine use freely: on x64 it saves and restores xmm6 to
 // xmm15, which belong to the caller, and on x86 it realigns its frame for
-// 16-byte spill slots. Circles apart, the most common answer for a host that
-// sweeps candidates, now cost the call and the test alone (on x64 3.6 ns
-// instead of 6.8 ns, on x86 5.1 ns instead of 6.5 ns), the crossings the same
-// as before. The entry point keeps nothing live past the test, so that it
-// needs no register of the caller's either (holding the centres for the
-// identical-circle test did, and cost the x64 crossings 1.5 to 2.7 ns), and
-// the rest takes the entry point's parameters in the same places (the centres
-// by address on x64, where the caller passes them so; on the stack on x86),
-// so that the hand-over is a jump with no argument copied.
+// 16-byte spill slots. Circles found apart now cost the call and the test
+// alone (in the Windows benchmark 3.5 ns instead of 6.8 ns on x64, 5.0 ns
+// instead of 6.3 ns on x86), the crossings the same as before.
+//
+// The entry point keeps nothing live past the test, so that it needs no
+// register of the caller's either (holding the centres for the identical-
+// circle test did, and cost the x64 crossings 1.5 to 2.7 ns). The rest takes
+// the entry point's parameters in the same places (the centres by address on
+// x64, where the caller passes them so; on the stack on x86), so that the
+// hand-over is a jump with no argument copied.
 //
 // Under the System V convention (Linux) a routine saves no register and
 // realigns nothing, and the routine stays whole.

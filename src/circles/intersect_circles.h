@@ -17,8 +17,8 @@ namespace vardimox {
 template <class Note>
 VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
                                  const CFloatPoint* PtRef, Note& note) {
-    // Circles with equal centres never cross (identical ones were turned away
-    // above), but their radical line has zero length: h below would be a
+    // Circles with equal centres never cross (identical ones are turned away
+    // before the crossing), but their radical line has zero length: h below would be a
     // division by zero, and where it is 0/0 (the centre's squares swallow
     // both radii, or a radius is infinite or NaN) a NaN "crossing" would be
     // reported as found. NaN centres are never equal and go on.
