@@ -18,8 +18,9 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   # the 32-bit Linux builds of the matrix, and the binary-interface check
   g++-multilib abigail-tools
-  # the accuracy check against exact arithmetic
-  python3-mpmath)
+  # the accuracy check against exact arithmetic, and the accuracy report's
+  # figures
+  python3-mpmath python3-matplotlib)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2
