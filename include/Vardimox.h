@@ -238,8 +238,9 @@ VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, 
  * A line is vertical only when x2 - x1 is exactly zero; then x is x2. Any other
  * line is handled as y = m*(x - x1) + y1, anchored at its first point, so
  * swapping the two points can change the last digits. This slope form loses
- * accuracy on nearly vertical lines (slopes of about 1e4 through unit-scale
- * circles are off by up to about 3e-7), and a line so steep that m*m
+ * accuracy on nearly vertical lines (at a slope of 1e4, lines through
+ * unit-scale circles a few units from the origin are off by up to about 1e-6
+ * of the radius, the error growing as m*m), and a line so steep that m*m
  * overflows gives 2 with NaN coordinates; a host that needs accuracy there
  * passes the line exactly vertical or in another direction. */
 VARDIMOX_API int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1,
