@@ -10,8 +10,8 @@
 #include "../../src/circles/intersect_circle_line.h"
 #include "../../src/circles/intersect_circles.h"
 
-int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2,
-                                   double r2, CFloatPoint* PtOut, CFloatPoint* PtRef) {
+int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
+                                   CFloatPoint* PtOut, CFloatPoint* PtRef) {
     if (center1.y == center2.y) {
         return 0;
     }
