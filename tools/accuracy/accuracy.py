@@ -31,6 +31,7 @@ import random
 import subprocess
 import sys
 import tempfile
+import traceback
 
 # Imported by need_modules() once the options say which are needed, so that a
 # missing one is reported before any work rather than as a traceback.
@@ -603,6 +604,11 @@ def main():
         report(lib, args, draw)
     except Failure as e:
         print("accuracy.py: %s" % e, file=sys.stderr)
+        return 2
+    except Exception:
+        # A fault of this tool: never status 1, which a bound failed owns.
+        traceback.print_exc()
+        print("accuracy.py: stopped by the fault above", file=sys.stderr)
         return 2
     return 0
 
