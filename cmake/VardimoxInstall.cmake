@@ -1,18 +1,28 @@
 # Install rules, the CMake package, pkg-config and CPack.
 include(CMakePackageConfigHelpers)
 
-set(VARDIMOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vardimox)
+# The Windows variant that calls msvcrt.dll's atan and cos has the same file
+# names as the default one: it installs its DLL, import library and CMake
+# package under bin/msvcrt and lib/msvcrt, so that both variants unpack into
+# one tree (the header and the documents are the same for both).
+set(VARDIMOX_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(VARDIMOX_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+if(WIN32 AND VARDIMOX_WINDOWS_CRT STREQUAL "msvcrt")
+  string(APPEND VARDIMOX_INSTALL_BINDIR /msvcrt)
+  string(APPEND VARDIMOX_INSTALL_LIBDIR /msvcrt)
+endif()
+set(VARDIMOX_CMAKE_DIR ${VARDIMOX_INSTALL_LIBDIR}/cmake/Vardimox)
 
 install(TARGETS Vardimox EXPORT VardimoxTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  RUNTIME DESTINATION ${VARDIMOX_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${VARDIMOX_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${VARDIMOX_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
   install(FILES "$<TARGET_FILE_DIR:Vardimox>/$<TARGET_FILE_BASE_NAME:Vardimox>.pdb"
-    DESTINATION ${CMAKE_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
+    DESTINATION ${VARDIMOX_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
 endif()
 
 # The include directory comes from the target's INSTALL_INTERFACE alone.
@@ -67,6 +77,9 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
   else()
     set(CPACK_SYSTEM_NAME win32)
+  endif()
+  if(VARDIMOX_WINDOWS_CRT STREQUAL "msvcrt")
+    string(APPEND CPACK_SYSTEM_NAME "-msvcrt")
   endif()
 else()
   set(CPACK_GENERATOR TGZ)

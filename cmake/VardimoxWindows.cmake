@@ -5,7 +5,8 @@
 #  - Visual Studio's cl.exe and link.exe, natively (-A Win32, or Ninja from a
 #    developer prompt).
 # Every one gives the same Vardimox.dll: MSVC names and calling conventions,
-# no C runtime of its own, imports of atan and cos alone.
+# no C runtime of its own, imports of atan and cos alone, from the C runtime
+# VARDIMOX_WINDOWS_CRT names.
 
 # A GNU toolchain for Windows (MinGW-w64 gcc or clang) cannot produce the
 # MSVC-encoded member names the DLL's hosts call.
@@ -45,10 +46,40 @@ if(MSVC)
   endforeach()
 endif()
 
+# Whose atan and cos the DLL calls: the one choice of C runtime, which gives
+# the last bits of every crossing of circles whose centres differ in both
+# coordinates, and decides the oldest Windows the DLL loads on.
+#   ucrt    the Universal C runtime, ucrtbase.dll: part of Windows 10 and 11,
+#           an update on Vista SP2, 7 SP1, 8 and 8.1. Headers say 6.0.
+#   msvcrt  the system's msvcrt.dll, part of every Windows since 2000, the
+#           runtime of hosts built with older toolchains. Headers say 5.01
+#           (Windows XP) on x86, 5.02 (XP x64, Server 2003) on x64.
+set(VARDIMOX_WINDOWS_CRT ucrt CACHE STRING
+  "The C runtime the Windows DLL imports atan and cos from: ucrt (ucrtbase.dll) or msvcrt (msvcrt.dll)")
+set_property(CACHE VARDIMOX_WINDOWS_CRT PROPERTY STRINGS ucrt msvcrt)
+if(VARDIMOX_WINDOWS_CRT STREQUAL "ucrt")
+  set(VARDIMOX_CRT_DLL ucrtbase.dll)
+  set(VARDIMOX_WINDOWS_OS_VERSION 6.0)
+elseif(VARDIMOX_WINDOWS_CRT STREQUAL "msvcrt")
+  set(VARDIMOX_CRT_DLL msvcrt.dll)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VARDIMOX_WINDOWS_OS_VERSION 5.02)
+  else()
+    set(VARDIMOX_WINDOWS_OS_VERSION 5.01)
+  endif()
+else()
+  message(FATAL_ERROR
+    "VARDIMOX_WINDOWS_CRT is '${VARDIMOX_WINDOWS_CRT}': ucrt (ucrtbase.dll) or msvcrt (msvcrt.dll)")
+endif()
+
 # Import libraries of the system DLLs: the MinGW-w64 ones from a folder for
 # the cross builds (there is no Windows SDK on Linux), else the Windows SDK's.
 if(VARDIMOX_WINDOWS_LIBDIR)
-  set(VARDIMOX_CRT_MATH ${VARDIMOX_WINDOWS_LIBDIR}/libucrtbase.a)
+  if(VARDIMOX_WINDOWS_CRT STREQUAL "ucrt")
+    set(VARDIMOX_CRT_MATH ${VARDIMOX_WINDOWS_LIBDIR}/libucrtbase.a)
+  else()
+    set(VARDIMOX_CRT_MATH ${VARDIMOX_WINDOWS_LIBDIR}/libmsvcrt.a)
+  endif()
   set(VARDIMOX_KERNEL32 ${VARDIMOX_WINDOWS_LIBDIR}/libkernel32.a)
   set(VARDIMOX_VERSION_LIB ${VARDIMOX_WINDOWS_LIBDIR}/libversion.a)
   foreach(lib IN ITEMS VARDIMOX_CRT_MATH VARDIMOX_KERNEL32 VARDIMOX_VERSION_LIB)
@@ -57,9 +88,28 @@ if(VARDIMOX_WINDOWS_LIBDIR)
         "${${lib}} not found (Debian packages mingw-w64-i686-dev, mingw-w64-x86-64-dev)")
     endif()
   endforeach()
-else()
-  # ucrt.lib imports the Universal C runtime, part of every supported Windows.
+elseif(VARDIMOX_WINDOWS_CRT STREQUAL "ucrt")
+  # ucrt.lib imports the Universal C runtime.
   set(VARDIMOX_CRT_MATH ucrt.lib)
+  set(VARDIMOX_KERNEL32 kernel32.lib)
+  set(VARDIMOX_VERSION_LIB version.lib)
+else()
+  # The Windows SDK has no import library of the system's msvcrt.dll (its
+  # msvcrt.lib starts the Visual C++ runtime DLLs): lib.exe makes one from a
+  # two-name module definition.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(vardimox_machine X64)
+  else()
+    set(vardimox_machine X86)
+  endif()
+  set(vardimox_def ${PROJECT_BINARY_DIR}/vardimox_msvcrt_math.def)
+  file(WRITE ${vardimox_def} "LIBRARY msvcrt.dll\nEXPORTS\n    atan\n    cos\n")
+  set(VARDIMOX_CRT_MATH ${PROJECT_BINARY_DIR}/vardimox_msvcrt_math.lib)
+  add_custom_command(OUTPUT ${VARDIMOX_CRT_MATH}
+    COMMAND ${CMAKE_AR} /nologo /def:${vardimox_def} /machine:${vardimox_machine}
+      /out:${VARDIMOX_CRT_MATH}
+    DEPENDS ${vardimox_def} VERBATIM)
+  add_custom_target(vardimox_msvcrt_math DEPENDS ${VARDIMOX_CRT_MATH})
   set(VARDIMOX_KERNEL32 kernel32.lib)
   set(VARDIMOX_VERSION_LIB version.lib)
 endif()
@@ -121,6 +171,19 @@ function(vardimox_windows_dll target)
       $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>)
   endif()
   target_link_libraries(${target} PRIVATE ${VARDIMOX_CRT_MATH})
+  if(TARGET vardimox_msvcrt_math)
+    add_dependencies(${target} vardimox_msvcrt_math)
+  endif()
+  # The oldest Windows the variant loads on, in the PE headers: link.exe and
+  # lld-link write the version given here as both the subsystem and the
+  # operating system version.
+  # (LINKER: would split the option at its comma.)
+  if(MSVC)
+    target_link_options(${target} PRIVATE /SUBSYSTEM:WINDOWS,${VARDIMOX_WINDOWS_OS_VERSION})
+  else()
+    target_link_options(${target} PRIVATE
+      "SHELL:-Xlinker /subsystem:windows,${VARDIMOX_WINDOWS_OS_VERSION}")
+  endif()
 
   # The version resource, one per configuration (the debug DLL carries
   # VS_FF_DEBUG and its own file name).
@@ -139,4 +202,7 @@ function(vardimox_windows_console target)
   vardimox_windows_freestanding(${target})
   target_link_options(${target} PRIVATE LINKER:/entry:mainCRTStartup LINKER:/subsystem:console)
   target_link_libraries(${target} PRIVATE ${VARDIMOX_KERNEL32} ${VARDIMOX_CRT_MATH})
+  if(TARGET vardimox_msvcrt_math)
+    add_dependencies(${target} vardimox_msvcrt_math)
+  endif()
 endfunction()

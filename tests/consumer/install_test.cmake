@@ -11,10 +11,11 @@ cmake_minimum_required(VERSION 3.25)
 #                    a Release consumer links libVardimox and a Debug one
 #                    libVardimoxD through the one package;
 #   -DMODE=zip       cpack the Windows build tree and check the .zip holds the
-#                    DLL, its import library, the header and the package files.
+#                    DLL, its import library, the header and the package files
+#                    (the msvcrt variant's under bin/msvcrt and lib/msvcrt).
 # -DBUILD_DIR the library's build tree, -DSOURCE_DIR its sources,
 # -DCONFIG its build type, -DWORK a scratch folder, -DREADELF for MODE=both,
-# -DARCH x86 or x64 for MODE=zip.
+# -DARCH x86 or x64 and -DCRT ucrt or msvcrt for MODE=zip.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
@@ -124,8 +125,24 @@ elseif(MODE STREQUAL "zip")
     set(name Vardimox)
     set(extra "")
   endif()
-  foreach(f IN ITEMS bin/${name}.dll lib/${name}.lib include/Vardimox.h ${extra}
-      lib/cmake/Vardimox/VardimoxConfig.cmake lib/cmake/Vardimox/VardimoxConfigVersion.cmake)
+  set(bin bin)
+  set(lib lib)
+  set(find_args -DCMAKE_PREFIX_PATH=${root})
+  if(CRT STREQUAL "msvcrt")
+    set(bin bin/msvcrt)
+    set(lib lib/msvcrt)
+    set(find_args -DVardimox_DIR=${root}/lib/msvcrt/cmake/Vardimox)
+    if(extra)
+      set(extra bin/msvcrt/VardimoxD.pdb)
+    endif()
+    foreach(f IN ITEMS bin/${name}.dll lib/${name}.lib lib/cmake)
+      if(EXISTS ${root}/${f})
+        message(FATAL_ERROR "${f} in the msvcrt package ${zips}: it belongs to the default variant")
+      endif()
+    endforeach()
+  endif()
+  foreach(f IN ITEMS ${bin}/${name}.dll ${lib}/${name}.lib include/Vardimox.h ${extra}
+      ${lib}/cmake/Vardimox/VardimoxConfig.cmake ${lib}/cmake/Vardimox/VardimoxConfigVersion.cmake)
     if(NOT EXISTS ${root}/${f})
       message(FATAL_ERROR "${f} missing from ${zips}")
     endif()
@@ -137,11 +154,12 @@ elseif(MODE STREQUAL "zip")
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/find
         -B ${WORK}/find-${arch} -G Ninja
         -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/windows-${arch}.cmake
-        -DCMAKE_PREFIX_PATH=${root}
+        ${find_args}
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(arch STREQUAL ARCH)
-      if(NOT rc EQUAL 0 OR NOT out MATCHES "found Vardimox")
-        message(FATAL_ERROR "a ${arch} consumer does not find the ${ARCH} package:\n${out}${err}")
+      if(NOT rc EQUAL 0 OR NOT out MATCHES "found Vardimox [^\n]*/${bin}/${name}.dll")
+        message(FATAL_ERROR
+          "a ${arch} consumer does not find the ${ARCH} package's ${bin}/${name}.dll:\n${out}${err}")
       endif()
     elseif(rc EQUAL 0 OR NOT err MATCHES "bit")
       message(FATAL_ERROR "a ${arch} consumer took the ${ARCH} package:\n${out}${err}")

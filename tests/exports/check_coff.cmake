@@ -1,10 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks on the built Windows DLL, run as `cmake -P` by CTest.
 #   -DMODE=exports  the export table holds exactly the names in -DEXPECTED.
-#   -DMODE=imports  the DLL imports nothing but atan and cos of the C runtime
-#                   (the square root is the SSE2 instruction): a host drops the
-#                   one file in, with no libgcc, libstdc++, winpthread or
-#                   Visual C++ runtime DLL beside it.
+#   -DMODE=imports  the DLL imports exactly atan and cos from -DCRT_DLL, the C
+#                   runtime of its variant (the square root is the SSE2
+#                   instruction): a host drops the one file in, with no libgcc,
+#                   libstdc++, winpthread or Visual C++ runtime DLL beside it;
+#                   and its headers name -DMACHINE and, as both the operating
+#                   system and the subsystem version, -DOS_VERSION (the oldest
+#                   Windows it loads on).
 # -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use, -DMACHINE I386 or AMD64.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
@@ -33,10 +36,13 @@ elseif(MODE STREQUAL "imports")
   foreach(entry IN LISTS dlls)
     string(REGEX REPLACE "^Name: " "" dll "${entry}")
     message(STATUS "imports from ${dll}")
-    if(NOT dll MATCHES "^(ucrtbase|msvcrt|api-ms-win-crt-math-l1-1-0)\\.dll$")
-      list(APPEND errors "imports from ${dll}")
+    if(NOT dll STREQUAL CRT_DLL)
+      list(APPEND errors "imports from ${dll}, expected ${CRT_DLL} alone")
     endif()
   endforeach()
+  if(NOT dlls)
+    list(APPEND errors "imports nothing, expected atan and cos from ${CRT_DLL}")
+  endif()
   string(REGEX MATCHALL "Symbol: [^\n]*" symbols "${out}")
   foreach(entry IN LISTS symbols)
     string(REGEX REPLACE "^Symbol: ([^ ]*).*" "\\1" sym "${entry}")
@@ -55,6 +61,27 @@ elseif(MODE STREQUAL "imports")
   if(NOT headers MATCHES "IMAGE_FILE_MACHINE_${MACHINE}")
     list(APPEND errors "not an ${MACHINE} image")
   endif()
+  string(REPLACE "." ";" version "${OS_VERSION}")
+  list(GET version 0 major)
+  list(GET version 1 minor)
+  math(EXPR minor "${minor}")
+  foreach(field IN ITEMS OperatingSystem Subsystem)
+    if(NOT headers MATCHES "Major${field}Version: ([0-9]+)\n *Minor${field}Version: ([0-9]+)")
+      list(APPEND errors "no ${field} version in the headers")
+      continue()
+    endif()
+    # Written as link.exe writes it: 5.01 is major 5, minor 1.
+    string(LENGTH "${CMAKE_MATCH_2}" digits)
+    set(found "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+    if(digits EQUAL 1)
+      set(found "${CMAKE_MATCH_1}.0${CMAKE_MATCH_2}")
+    endif()
+    if(NOT (CMAKE_MATCH_1 EQUAL major AND CMAKE_MATCH_2 EQUAL minor))
+      list(APPEND errors "${field} version ${found}, expected ${OS_VERSION}")
+    else()
+      message(STATUS "${field} version ${found}")
+    endif()
+  endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

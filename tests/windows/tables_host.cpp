@@ -28,19 +28,24 @@ void SetX87ControlWord(unsigned short word) {
 } // namespace
 
 extern "C" void mainCRTStartup() {
-    vxcheck::Report report;
-    const int failed = vxcheck::RunAll(report);
-    vxhost::Print(report.text);
-    // The digest over the shared random stream, as on Linux, under both
-    // precisions of the x87 unit.
+    // The case tables and the digest over the shared random stream, as on
+    // Linux, under both precisions of the x87 unit. The tables hold the C
+    // runtime's share (crossings through atan and cos) to 1e-12, the digest
+    // leaves it out: everything else must be the same bits at both.
     const unsigned short words[] = {0x37f, 0x27f};
+    int failed = 0;
     for (unsigned short word : words) {
         SetX87ControlWord(word);
+        vxcheck::Report report;
+        const int tables = vxcheck::RunAll(report);
+        vxhost::Print(report.text);
+        failed += tables;
         const unsigned long long digest = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
         vxcheck::Report r;
-        r.Put("random stream, x87 control word ");
+        r.Put("x87 control word ");
         r.PutHex(word);
-        r.Put(": digest ");
+        r.Put(tables == 0 ? ": case tables passed" : ": case tables FAILED");
+        r.Put(", random stream digest ");
         r.PutHex(digest);
         if (digest != vxrandom::kDigest) {
             r.Put(" differs from Linux's ");

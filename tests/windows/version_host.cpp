@@ -4,7 +4,7 @@
 // The DLL's version resource as Windows shows it (Explorer's Details tab,
 // installers, crash reports): GetFileVersionInfo and VerQueryValue on the
 // built DLL. The build passes what it must say: the file name, the project
-// version and whether this is the debug build.
+// version, whether this is the debug build and the C runtime of its variant.
 #include "host.h"
 
 extern "C" {
@@ -107,6 +107,9 @@ extern "C" void mainCRTStartup() {
     Expect(Same(Query("OriginalFilename"), VARDIMOX_DLL_NAME), "OriginalFilename is the DLL's");
     Expect(Contains(Query("LegalCopyright"), "The Vardimox authors"), "LegalCopyright");
     Expect(Contains(Query("FileDescription"), "Vardimox"), "FileDescription");
+    // Which variant this is: the C runtime whose atan and cos it calls.
+    Expect(Contains(Query("FileDescription"), VARDIMOX_CRT_DLL),
+           "FileDescription names the C runtime (" VARDIMOX_CRT_DLL ")");
 
     if (failures != 0) {
         ExitProcess(1);
