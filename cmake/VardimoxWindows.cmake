@@ -96,7 +96,8 @@ elseif(VARDIMOX_WINDOWS_CRT STREQUAL "ucrt")
 else()
   # The Windows SDK has no import library of the system's msvcrt.dll (its
   # msvcrt.lib starts the Visual C++ runtime DLLs): lib.exe makes one from a
-  # two-name module definition.
+  # two-name module definition. (Options with a dash: llvm-lib on Linux would
+  # read /def:/path as a file.)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(vardimox_machine X64)
   else()
@@ -106,8 +107,8 @@ else()
   file(WRITE ${vardimox_def} "LIBRARY msvcrt.dll\nEXPORTS\n    atan\n    cos\n")
   set(VARDIMOX_CRT_MATH ${PROJECT_BINARY_DIR}/vardimox_msvcrt_math.lib)
   add_custom_command(OUTPUT ${VARDIMOX_CRT_MATH}
-    COMMAND ${CMAKE_AR} /nologo /def:${vardimox_def} /machine:${vardimox_machine}
-      /out:${VARDIMOX_CRT_MATH}
+    COMMAND ${CMAKE_AR} -nologo -def:${vardimox_def} -machine:${vardimox_machine}
+      -out:${VARDIMOX_CRT_MATH}
     DEPENDS ${vardimox_def} VERBATIM)
   add_custom_target(vardimox_msvcrt_math DEPENDS ${VARDIMOX_CRT_MATH})
   set(VARDIMOX_KERNEL32 kernel32.lib)

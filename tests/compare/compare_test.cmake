@@ -13,7 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=build-mingw  build the Windows tool with MinGW-w64 g++ (-DGXX) into
 #                     -DTOOL_EXE.
 # -DTOOL the tool (with -DEMULATOR before it under Wine), -DSOURCE_DIR the
-# sources, -DWORK a scratch folder, -DCASES the generated cases to run.
+# sources, -DWORK a scratch folder, -DCASES the generated cases to run, -DMATH
+# (agree) the library the summary must name as both sides' atan and cos.
 
 # Under Wine a program sees the Linux tree as drive Z:.
 function(windows_path var)
@@ -66,6 +67,11 @@ elseif(MODE STREQUAL "agree")
   expect_rc("${rc}" 0 "${out}" "${LIB} against ${other}")
   if(NOT out MATCHES "result: the same bits")
     message(FATAL_ERROR "no verdict in the output:\n${out}")
+  endif()
+  # The summary names whose atan and cos each side calls.
+  set(from "\\(atan and cos from ${MATH}\\)\r?\n")
+  if(MATH AND NOT out MATCHES "A: [^\n]* ${from}B: [^\n]* ${from}")
+    message(FATAL_ERROR "the summary does not name ${MATH} for both libraries:\n${out}")
   endif()
 elseif(MODE STREQUAL "differ")
   run_tool(out rc ${LIB} ${FIXTURE} --cases ${CASES} --show 3)

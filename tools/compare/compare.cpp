@@ -13,6 +13,7 @@
 // usage error or a library that cannot be used.
 #include "cases.h"
 #include "library.h"
+#include "math_import.h"
 
 #include <cerrno>
 #include <chrono>
@@ -540,6 +541,8 @@ int Main(int argc, char** argv) {
 
     if (o.json) {
         std::string s = "{\"a\": " + JsonString(o.a) + ", \"b\": " + JsonString(o.b) +
+                        ", \"math\": {\"a\": " + JsonString(MathImport(o.a)) +
+                        ", \"b\": " + JsonString(MathImport(o.b)) + "}" +
                         ", \"seed\": " + std::to_string(o.seed) +
                         ", \"table_cases\": " + std::to_string(table.size()) +
                         ", \"generated_cases\": " + std::to_string(o.cases) +
@@ -566,7 +569,10 @@ int Main(int argc, char** argv) {
         return status;
     }
 
-    std::printf("A: %s\nB: %s\n", o.a.c_str(), o.b.c_str());
+    // Whose atan and cos each side calls: the C runtime's share of the
+    // crossings, which two runtimes may rightly round differently.
+    std::printf("A: %s (%s)\nB: %s (%s)\n", o.a.c_str(), MathImport(o.a).c_str(), o.b.c_str(),
+                MathImport(o.b).c_str());
     std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
                 " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
                 total, table.size(), o.cases, o.seed, seconds, rate / 1e6);

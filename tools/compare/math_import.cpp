@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "math_import.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace vxcompare {
+
+namespace {
+
+// The file's bytes, read with every offset checked: a truncated or damaged
+// file gives "cannot tell", never a read past the end.
+class Bytes {
+  public:
+    explicit Bytes(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) {
+            return;
+        }
+        unsigned char buf[65536];
+        size_t n = 0;
+        // A library of this kind is well under 64 MiB.
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data_.size() < (64u << 20)) {
+            data_.insert(data_.end(), buf, buf + n);
+        }
+        std::fclose(f);
+    }
+    size_t size() const { return data_.size(); }
+    bool Has(uint64_t off, uint64_t len) const {
+        return off <= data_.size() && len <= data_.size() - off;
+    }
+    uint64_t U(uint64_t off, int len, bool* ok) const {
+        if (!Has(off, static_cast<uint64_t>(len))) {
+            *ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = len - 1; i >= 0; --i) {
+            v = (v << 8) | data_[off + static_cast<uint64_t>(i)];
+        }
+        return v;
+    }
+    // A NUL-terminated string at `off`, empty where there is none.
+    std::string Str(uint64_t off) const {
+        std::string s;
+        for (uint64_t i = off; i < data_.size() && data_[i] != 0; ++i) {
+            s += static_cast<char>(data_[i]);
+            if (s.size() > 4096) {
+                return "";
+            }
+        }
+        return s;
+    }
+
+  private:
+    std::vector<unsigned char> data_;
+};
+
+bool IsMath(const std::string& name) {
+    return name == "atan" || name == "cos";
+}
+
+// "from X" over the modules the two names came from, in order.
+std::string From(const std::vector<std::string>& modules) {
+    if (modules.empty()) {
+        return "no import of atan or cos";
+    }
+    std::string s = "atan and cos from ";
+    for (size_t i = 0; i < modules.size(); ++i) {
+        s += (i ? " and " : "") + modules[i];
+    }
+    return s;
+}
+
+std::string FromPe(const Bytes& b) {
+    bool ok = true;
+    const uint64_t pe = b.U(0x3c, 4, &ok);
+    if (!ok || b.U(pe, 4, &ok) != 0x4550) {
+        return "not a PE file";
+    }
+    const uint64_t coff = pe + 4;
+    const uint64_t sections = b.U(coff + 2, 2, &ok);
+    const uint64_t opt_size = b.U(coff + 16, 2, &ok);
+    const uint64_t opt = coff + 20;
+    const uint64_t magic = b.U(opt, 2, &ok);
+    const bool pe64 = magic == 0x20b;
+    if (!ok || (magic != 0x10b && !pe64)) {
+        return "a damaged PE file";
+    }
+    const uint64_t dirs = opt + (pe64 ? 112 : 96);
+    const uint64_t dir_count = b.U(opt + (pe64 ? 108 : 92), 4, &ok);
+    if (!ok || dir_count < 2) {
+        return "no import of atan or cos";
+    }
+    const uint64_t import_rva = b.U(dirs + 8, 4, &ok);
+    const uint64_t table = opt + opt_size;
+    // A relative virtual address to a file offset, through the section
+    // that holds it; 0 where none does.
+    auto Offset = [&](uint64_t rva) -> uint64_t {
+        for (uint64_t i = 0; i < sections && ok; ++i) {
+            const uint64_t s = table + i * 40;
+            const uint64_t vsize = b.U(s + 8, 4, &ok);
+            const uint64_t va = b.U(s + 12, 4, &ok);
+            const uint64_t raw_size = b.U(s + 16, 4, &ok);
+            const uint64_t raw = b.U(s + 20, 4, &ok);
+            const uint64_t span = vsize > raw_size ? vsize : raw_size;
+            if (rva >= va && rva < va + span) {
+                return raw + (rva - va);
+            }
+        }
+        return 0;
+    };
+    std::vector<std::string> modules;
+    const uint64_t thunk_size = pe64 ? 8 : 4;
+    const uint64_t ordinal_bit = pe64 ? (1ULL << 63) : (1ULL << 31);
+    uint64_t desc = import_rva == 0 ? 0 : Offset(import_rva);
+    for (int n = 0; desc != 0 && ok && n < 4096; ++n, desc += 20) {
+        const uint64_t lookup = b.U(desc, 4, &ok);
+        const uint64_t name_rva = b.U(desc + 12, 4, &ok);
+        const uint64_t first = b.U(desc + 16, 4, &ok);
+        if (!ok || (lookup == 0 && name_rva == 0 && first == 0)) {
+            break;
+        }
+        const std::string module = b.Str(Offset(name_rva));
+        uint64_t thunk = Offset(lookup != 0 ? lookup : first);
+        bool math = false;
+        for (int k = 0; thunk != 0 && ok && k < 65536; ++k, thunk += thunk_size) {
+            const uint64_t entry = b.U(thunk, static_cast<int>(thunk_size), &ok);
+            if (!ok || entry == 0) {
+                break;
+            }
+            if ((entry & ordinal_bit) == 0 && IsMath(b.Str(Offset(entry & 0x7fffffffULL) + 2))) {
+                math = true;
+            }
+        }
+        if (math) {
+            modules.push_back(module);
+        }
+    }
+    if (!ok) {
+        return "a damaged PE file";
+    }
+    return From(modules);
+}
+
+std::string FromElf(const Bytes& b) {
+    bool ok = true;
+    const bool elf64 = b.U(4, 1, &ok) == 2;
+    if (b.U(5, 1, &ok) != 1) {
+        return "a big-endian ELF file";
+    }
+    const uint64_t shoff = b.U(elf64 ? 0x28 : 0x20, elf64 ? 8 : 4, &ok);
+    const uint64_t shentsize = b.U(elf64 ? 0x3a : 0x2e, 2, &ok);
+    const uint64_t shnum = b.U(elf64 ? 0x3c : 0x30, 2, &ok);
+    if (!ok || shentsize == 0) {
+        return "a damaged ELF file";
+    }
+    struct Section {
+        uint64_t type, offset, size, link, entsize;
+    };
+    auto At = [&](uint64_t i) {
+        const uint64_t s = shoff + i * shentsize;
+        const int w = elf64 ? 8 : 4;
+        Section sec;
+        sec.type = b.U(s + 4, 4, &ok);
+        sec.offset = b.U(s + (elf64 ? 0x18 : 0x10), w, &ok);
+        sec.size = b.U(s + (elf64 ? 0x20 : 0x14), w, &ok);
+        sec.link = b.U(s + (elf64 ? 0x28 : 0x18), 4, &ok);
+        sec.entsize = b.U(s + (elf64 ? 0x38 : 0x24), w, &ok);
+        return sec;
+    };
+    bool math = false;
+    std::vector<std::string> needed;
+    for (uint64_t i = 0; i < shnum && i < 4096 && ok; ++i) {
+        const Section sec = At(i);
+        if ((sec.type != 11 && sec.type != 6) || sec.entsize == 0) {
+            continue;
+        }
+        const uint64_t strtab = At(sec.link).offset;
+        for (uint64_t e = 0; e < sec.size / sec.entsize && e < (1u << 20) && ok; ++e) {
+            const uint64_t p = sec.offset + e * sec.entsize;
+            if (sec.type == 11) { // SHT_DYNSYM: an undefined atan or cos
+                const uint64_t name = b.U(p, 4, &ok);
+                const uint64_t shndx = b.U(p + (elf64 ? 6 : 14), 2, &ok);
+                math = math || (shndx == 0 && IsMath(b.Str(strtab + name)));
+            } else if (b.U(p, elf64 ? 8 : 4, &ok) == 1) { // SHT_DYNAMIC: DT_NEEDED
+                needed.push_back(b.Str(strtab + b.U(p + (elf64 ? 8 : 4), elf64 ? 8 : 4, &ok)));
+            }
+        }
+    }
+    if (!ok) {
+        return "a damaged ELF file";
+    }
+    if (!math) {
+        return "no import of atan or cos";
+    }
+    for (const std::string& lib : needed) {
+        if (lib.compare(0, 5, "libm.") == 0) {
+            return From({lib});
+        }
+    }
+    return From(needed);
+}
+
+} // namespace
+
+std::string MathImport(const std::string& path) {
+    const Bytes b(path);
+    if (b.size() == 0) {
+        return "cannot read the file";
+    }
+    bool ok = true;
+    if (b.U(0, 2, &ok) == 0x5a4d) { // "MZ"
+        return FromPe(b);
+    }
+    if (b.U(0, 4, &ok) == 0x464c457f) { // "\x7fELF"
+        return FromElf(b);
+    }
+    return "not a PE or ELF file";
+}
+
+} // namespace vxcompare
