@@ -13,7 +13,9 @@
  *   i686-w64-mingw32-gcc -O2 -msse2 -mfpmath=sse -I include \
  *       tools/crt/crt_share.c -o crt_share.exe
  *   crt_share.exe [--cases N] A.dll [B.dll]
- * (under Wine: wine crt_share.exe ...). docs/windows.md has its figures. */
+ * (under Wine: wine crt_share.exe ...). Exit status with two DLLs: 0 the same
+ * crossings at both control words, 1 differences, 2 a usage error or a DLL
+ * that cannot be loaded. docs/windows.md has its figures. */
 #include <Vardimox.h>
 
 #include <stdio.h>
@@ -79,7 +81,7 @@ static unsigned long long Ulps(double a, double b) {
 /* The crossings of `a` and `b` that differ, and the largest difference: in
  * units in the last place of the coordinate (large where a coordinate is
  * near zero against the size of the drawing) and in absolute terms. */
-static void Tally(const char* what, const CFloatPoint* a, const CFloatPoint* b, long cases) {
+static long Tally(const char* what, const CFloatPoint* a, const CFloatPoint* b, long cases) {
     long i, differ = 0;
     unsigned long long most = 0;
     double apart = 0.0;
@@ -99,6 +101,7 @@ static void Tally(const char* what, const CFloatPoint* a, const CFloatPoint* b, 
         printf(", by at most %llu ulp of a coordinate, %.3g in absolute terms", most, apart);
     }
     printf("\n");
+    return differ;
 }
 
 int main(int argc, char** argv) {
@@ -175,8 +178,11 @@ int main(int argc, char** argv) {
         Tally(what, out[d][0], out[d][1], cases);
     }
     if (dlls == 2) {
-        Tally("A against B at 0x27F", out[0][0], out[1][0], cases);
-        Tally("A against B at 0x37F", out[0][1], out[1][1], cases);
+        long differ = Tally("A against B at 0x27F", out[0][0], out[1][0], cases);
+        differ += Tally("A against B at 0x37F", out[0][1], out[1][1], cases);
+        printf(differ == 0 ? "result: A and B give the same crossings at both control words\n"
+                           : "result: A and B DIFFER\n");
+        return differ == 0 ? 0 : 1;
     }
     return 0;
 }
