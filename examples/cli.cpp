@@ -4,13 +4,14 @@
 // vardimox-cli: asks the library about circles and lines given on the
 // command line.
 //
-//   vardimox-cli [--hex] [--json] [--why] pair    X1 Y1 R1 X2 Y2 R2
-//   vardimox-cli [--hex] [--json] [--why] circles X1 Y1 R1 X2 Y2 R2 [RX RY]
-//   vardimox-cli [--hex] [--json] [--why] line    CX CY R X1 Y1 X2 Y2 [RX RY]
+//   vardimox-cli [--hex] [--json] [--why] [--svg FILE] pair    X1 Y1 R1 X2 Y2 R2
+//   vardimox-cli [--hex] [--json] [--why] [--svg FILE] circles X1 Y1 R1 X2 Y2 R2 [RX RY]
+//   vardimox-cli [--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 Y1 X2 Y2 [RX RY]
 //
 // The results come from the shared library, through its exported entry
 // points. --why replays the same call on the library's own inline arithmetic
 // with a listener attached, which reports each decision as it is taken.
+// --svg draws the call (tools/svg), from those same results.
 #include <Vardimox.h>
 
 #include "circles/intersect_circle_line.h"
@@ -18,6 +19,8 @@
 #include "circles/pair_tests.h"
 
 #include "shortest.h"
+
+#include "calls.h"
 
 #include <cctype>
 #include <cerrno>
@@ -32,9 +35,9 @@
 namespace {
 
 const char kSynopsis[] =
-    "usage: vardimox-cli [--hex] [--json] [--why] pair    X1 Y1 R1 X2 Y2 R2\n"
-    "       vardimox-cli [--hex] [--json] [--why] circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
-    "       vardimox-cli [--hex] [--json] [--why] line    CX CY R X1 Y1 X2 Y2 [RX RY]\n"
+    "usage: vardimox-cli [--hex] [--json] [--why] [--svg FILE] pair    X1 Y1 R1 X2 Y2 R2\n"
+    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
+    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 Y1 X2 Y2 [RX RY]\n"
     "       vardimox-cli --help\n";
 
 const char kUsage[] =
@@ -49,11 +52,13 @@ const char kUsage[] =
     "  --hex    print every coordinate's bit pattern too (NaN sign and payload)\n"
     "  --json   print the results as one JSON object\n"
     "  --why    say which path of the routine decided the result\n"
+    "  --svg FILE  also draw the call as an SVG picture: the circles and the line,\n"
+    "           the candidates, the reference, the result and the --why lines\n"
     "  -h, --help  print this and exit\n"
     "\n"
     "Numbers are C doubles: decimal, hex-float (0x1.8p+1), inf, nan, -0.\n"
     "A number outside the range of double (1e400, 1e-400) is an error.\n"
-    "Exit status: 0 answered, 2 bad arguments.\n";
+    "Exit status: 0 answered, 2 bad arguments (or a picture that cannot be written).\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vardimox-cli: %s\n%s", message.c_str(), kSynopsis);
@@ -371,7 +376,22 @@ struct Output {
     bool hex = false;
     bool json = false;
     bool why = false;
+    vxsvg::File* svg = nullptr;
 };
+
+// Writes the picture of the call, when one was asked for.
+int Picture(const Output& o, const vxsvg::Scene& scene) {
+    std::string error;
+    if (!o.svg->Write(vxsvg::Render(scene), &error)) {
+        std::fprintf(stderr, "vardimox-cli: %s\n", error.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+vxsvg::Point P(const CFloatPoint& p) {
+    return {p.x, p.y};
+}
 
 std::string PointText(const CFloatPoint& p, bool hex) {
     std::string s = "(" + Text(p.x) + ", " + Text(p.y) + ")";
@@ -424,7 +444,7 @@ int Pair(const Output& o, const double* v) {
         TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
     const int valid = ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
     std::vector<std::string> why;
-    if (o.why) {
+    if (o.why || o.svg) {
         Why w;
         vardimox::TypeIntersectCircles(vardimox::Vec{v[0], v[1]}, v[2], vardimox::Vec{v[3], v[4]},
                                        v[5], w);
@@ -440,6 +460,13 @@ int Pair(const Output& o, const double* v) {
            "ValidPoints: " + std::to_string(valid) +
                (valid ? " (the circles have a common point)" : " (no common point)")},
           why);
+    if (o.svg) {
+        return Picture(o, vxsvg::PairScene({{v[0], v[1], v[2], v[3], v[4], v[5]},
+                                            type,
+                                            RelationName(type),
+                                            valid,
+                                            why}));
+    }
     return 0;
 }
 
@@ -450,8 +477,8 @@ int Circles(const Output& o, const double* v, int n) {
     const int found = IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5],
                                        &out, with_ref ? &ref : nullptr);
     std::vector<std::string> why;
-    if (o.why) {
-        Why w;
+    Why w;
+    if (o.why || o.svg) {
         CFloatPoint replay;
         vardimox::IntersectCircles(vardimox::Vec{v[0], v[1]}, v[2], vardimox::Vec{v[3], v[4]}, v[5],
                                    &replay, with_ref ? &ref : nullptr, w);
@@ -465,6 +492,20 @@ int Circles(const Output& o, const double* v, int n) {
           {{"result", std::to_string(found)},
            {"crossings", found ? "[" + PointJson(out) + "]" : "[]"}},
           text, why);
+    if (o.svg) {
+        // Both candidates from the library itself: without a reference it
+        // writes the first; a NaN reference ranks nothing nearer, so it
+        // writes the second.
+        CFloatPoint first, second, nan_ref(NAN, NAN);
+        IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], &first,
+                         nullptr);
+        IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], &second,
+                         &nan_ref);
+        return Picture(o, vxsvg::CirclesScene({{v[0], v[1], v[2], v[3], v[4], v[5], ref.x, ref.y},
+                                               with_ref, found, P(out), found != 0, P(first),
+                                               P(second), w.ranked, w.s1, w.s2, w.f1, w.f2,
+                                               why}));
+    }
     return 0;
 }
 
@@ -475,8 +516,8 @@ int Line(const Output& o, const double* v, int n) {
     const int count = IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots,
                                           with_ref ? &ref : nullptr);
     std::vector<std::string> why;
-    if (o.why) {
-        Why w;
+    Why w;
+    if (o.why || o.svg) {
         CFloatPoint replay[2];
         vardimox::IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], replay,
                                       with_ref ? &ref : nullptr, w);
@@ -493,6 +534,11 @@ int Line(const Output& o, const double* v, int n) {
     }
     Print(o, "line", v, n, {{"result", std::to_string(count)}, {"crossings", crossings + "]"}},
           text, why);
+    if (o.svg) {
+        return Picture(o, vxsvg::LineScene({{v[0], v[1], v[2], v[3], v[4], v[5], v[6], ref.x, ref.y},
+                                            with_ref, count, {P(slots[0]), P(slots[1])}, w.ranked,
+                                            w.dA, w.dB, why}));
+    }
     return 0;
 }
 
@@ -500,6 +546,8 @@ int Line(const Output& o, const double* v, int n) {
 
 int main(int argc, char** argv) {
     Output o;
+    vxsvg::File svg;
+    const char* svg_path = nullptr;
     std::vector<const char*> words;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -514,6 +562,11 @@ int main(int argc, char** argv) {
             o.json = true;
         } else if (std::strcmp(a, "--why") == 0) {
             o.why = true;
+        } else if (std::strcmp(a, "--svg") == 0) {
+            if (i + 1 >= argc) {
+                return Fail("--svg takes a file name");
+            }
+            svg_path = argv[++i];
         } else if (std::strncmp(a, "--", 2) == 0) {
             return Fail(std::string("unknown option '") + a + "'");
         } else {
@@ -542,6 +595,15 @@ int main(int argc, char** argv) {
         if (!ParseNumber(words[1 + i], command->names[i], i + 1, &v[i], &error)) {
             return Fail(error);
         }
+    }
+    // Opened before the call, so that a picture which cannot be written
+    // stops the command before it prints anything.
+    if (svg_path != nullptr) {
+        std::string error;
+        if (!svg.Open(svg_path, &error)) {
+            return Fail(error);
+        }
+        o.svg = &svg;
     }
     if (command->name[0] == 'p') {
         return Pair(o, v);

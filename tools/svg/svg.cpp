@@ -1,0 +1,717 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "svg.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace vxsvg {
+namespace {
+
+// The layout, in pixels: the main panel, the inset panel to its right when
+// there is one, then the legend, the notes and the caption.
+constexpr double kLeft = 64;
+constexpr double kTop = 44;
+constexpr double kPanelW = 720;
+constexpr double kPanelH = 480;
+constexpr double kGap = 56;
+constexpr double kInsetW = 320;
+constexpr double kLine = 15;        // caption line height
+constexpr double kCharW = 7.0;      // a caption character, monospace 11.5
+constexpr double kLabelCharW = 6.7; // a label character, sans-serif 12, at most
+constexpr double kMargin = 0.08;    // of the view, on each side
+constexpr double kTooClose = 14;    // pixels: closer than this, the inset shows them
+constexpr double kHuge = 1e5;       // pixels: beyond, a circle is drawn as its arc in view
+constexpr double kPi = 3.14159265358979323846;
+
+const char* const kCircleColours[] = {"#3a66b0", "#8a4fb0", "#555555"};
+const char kLineColour[] = "#178a7e";
+const char kChosen[] = "#d62728";
+const char kSecond[] = "#ff7f0e";
+const char kReference[] = "#2ca02c";
+const char kBuildA[] = "#1f6fd6";
+const char kBuildB[] = "#ff7f0e";
+
+bool Finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+std::string Fmt(const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// Pixel coordinates, two decimals: enough for any renderer, and the same
+// text on every platform for the same double.
+std::string Px(double v) {
+    if (!(v > -1e7)) {
+        v = -1e7;
+    } else if (v > 1e7) {
+        v = 1e7;
+    }
+    std::string s = Fmt("%.2f", v);
+    return s == "-0.00" ? "0.00" : s;
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters are not allowed in XML 1.0.
+            out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+// World box, grown point by point. Halves keep the sums finite for any two
+// finite numbers.
+struct Box {
+    bool empty = true;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    void Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        if (empty) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            empty = false;
+            return;
+        }
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    void Add(Point p) { Add(p.x, p.y); }
+    double CentreX() const { return (x0 / 2) + (x1 / 2); }
+    double CentreY() const { return (y0 / 2) + (y1 / 2); }
+    double HalfW() const { return (x1 / 2) - (x0 / 2); }
+    double HalfH() const { return (y1 / 2) - (y0 / 2); }
+};
+
+// A panel: where it is on the canvas and how world coordinates map into it.
+struct View {
+    double left, top, w, h;
+    double xc, yc, scale;
+
+    double PxC() const { return left + (w / 2); }
+    double PyC() const { return top + (h / 2); }
+    double X(double x) const { return PxC() + (scale * (x - xc)); }
+    double Y(double y) const { return PyC() - (scale * (y - yc)); }
+    bool Shows(double px, double py, double slack) const {
+        return px >= left - slack && px <= left + w + slack && py >= top - slack &&
+               py <= top + h + slack;
+    }
+};
+
+// Fits a box into a panel with the margin, one scale for both axes. A box
+// of no size gets a span of its own magnitude (or 1 at the origin).
+bool Fit(const Box& b, double left, double top, double w, double h, View* v) {
+    if (b.empty) {
+        return false;
+    }
+    double hw = b.HalfW();
+    double hh = b.HalfH();
+    if (!(hw > 0) && !(hh > 0)) {
+        const double m = std::max(std::fabs(b.CentreX()), std::fabs(b.CentreY()));
+        hw = hh = (m > 0) ? m / 4 : 1.0;
+    }
+    const double sx = hw > 0 ? (w / 2) / hw : INFINITY;
+    const double sy = hh > 0 ? (h / 2) / hh : INFINITY;
+    const double s = std::min(sx, sy) * (1 - 2 * kMargin);
+    if (!std::isfinite(s) || !(s > 0)) {
+        return false;
+    }
+    *v = View{left, top, w, h, b.CentreX(), b.CentreY(), s};
+    return true;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `count` ticks.
+double Step(double span, int count) {
+    const double raw = span / count;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * p >= raw) {
+            return m * p;
+        }
+    }
+    return 10 * p;
+}
+
+// Tick labels with as many digits as it takes to tell neighbours apart.
+std::string TickLabel(double v, double step, double magnitude) {
+    if (std::fabs(v) < step * 1e-6) {
+        v = 0;
+    }
+    int digits = 1 + static_cast<int>(std::ceil(std::log10(std::max(magnitude, step) / step)));
+    digits = std::max(1, std::min(17, digits));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+}
+
+struct Writer {
+    std::string out;
+    std::vector<std::string> notes;
+
+    void Add(const std::string& s) { out += s + "\n"; }
+
+    void Text(double x, double y, const std::string& text, const char* attrs) {
+        Add("<text x=\"" + Px(x) + "\" y=\"" + Px(y) + "\" " + attrs + ">" + Escape(text) +
+            "</text>");
+    }
+
+    void Axes(const View& v, const std::string& clip, int ticks) {
+        const double xlo = v.xc - (v.w / 2) / v.scale;
+        const double xhi = v.xc + (v.w / 2) / v.scale;
+        const double ylo = v.yc - (v.h / 2) / v.scale;
+        const double yhi = v.yc + (v.h / 2) / v.scale;
+        const double step = Step(std::max(xhi - xlo, yhi - ylo), ticks);
+        const double bottom = v.top + v.h;
+        Add("<g class=\"ticks\" stroke=\"#e4e4e4\" stroke-width=\"1\">");
+        std::string labels;
+        if (std::isfinite(step) && step > 0) {
+            const double xmag = std::max(std::fabs(xlo), std::fabs(xhi));
+            for (double k = std::ceil(xlo / step); k * step <= xhi; ++k) {
+                const double px = v.X(k * step);
+                Add("<line x1=\"" + Px(px) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(px) +
+                    "\" y2=\"" + Px(bottom) + "\"/>");
+                labels += "<text x=\"" + Px(px) + "\" y=\"" + Px(bottom + 14) +
+                          "\" text-anchor=\"middle\">" + TickLabel(k * step, step, xmag) +
+                          "</text>\n";
+            }
+            const double ymag = std::max(std::fabs(ylo), std::fabs(yhi));
+            for (double k = std::ceil(ylo / step); k * step <= yhi; ++k) {
+                const double py = v.Y(k * step);
+                Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(py) + "\" x2=\"" +
+                    Px(v.left + v.w) + "\" y2=\"" + Px(py) + "\"/>");
+                labels += "<text x=\"" + Px(v.left - 4) + "\" y=\"" + Px(py + 4) +
+                          "\" text-anchor=\"end\">" + TickLabel(k * step, step, ymag) +
+                          "</text>\n";
+            }
+        }
+        Add("</g>");
+        // The axes themselves, where they cross the view.
+        Add("<g clip-path=\"url(#" + clip + ")\" stroke=\"#9a9a9a\" stroke-width=\"1.2\">");
+        if (xlo <= 0 && 0 <= xhi) {
+            Add("<line x1=\"" + Px(v.X(0)) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(v.X(0)) +
+                "\" y2=\"" + Px(bottom) + "\"/>");
+        }
+        if (ylo <= 0 && 0 <= yhi) {
+            Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(v.Y(0)) + "\" x2=\"" +
+                Px(v.left + v.w) + "\" y2=\"" + Px(v.Y(0)) + "\"/>");
+        }
+        Add("</g>");
+        Add("<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#666666\">");
+        out += labels;
+        Add("</g>");
+    }
+
+    void DrawCircle(const View& v, const Circle& c, const char* colour) {
+        const double r = std::fabs(c.radius) * v.scale;
+        const double cx = v.X(c.centre.x);
+        const double cy = v.Y(c.centre.y);
+        if (!std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) {
+            return;
+        }
+        // Skip a circle that misses the panel, or holds it entirely.
+        const double nx = std::max(v.left, std::min(cx, v.left + v.w));
+        const double ny = std::max(v.top, std::min(cy, v.top + v.h));
+        const double near = std::hypot(nx - cx, ny - cy);
+        const double far =
+            std::hypot(std::max(std::fabs(cx - v.left), std::fabs(cx - v.left - v.w)),
+                       std::max(std::fabs(cy - v.top), std::fabs(cy - v.top - v.h)));
+        if (near > r + 4 || far < r - 4) {
+            return;
+        }
+        const std::string style = std::string("fill=\"none\" stroke=\"") + colour +
+                                  "\" stroke-width=\"2\"" +
+                                  (c.radius < 0 ? " stroke-dasharray=\"6 4\"" : "");
+        if (r < kHuge && std::fabs(cx) < kHuge && std::fabs(cy) < kHuge) {
+            Add("<circle cx=\"" + Px(cx) + "\" cy=\"" + Px(cy) + "\" r=\"" + Px(std::max(r, 0.6)) +
+                "\" " + style + "/>");
+            return;
+        }
+        // Too large for a renderer's fixed-point coordinates: the arc that
+        // faces the panel, as a polyline.
+        const double phi = std::atan2(v.PyC() - cy, v.PxC() - cx);
+        const double span = std::min(kPi, 2 * std::hypot(v.w, v.h) / r);
+        std::string pts;
+        for (int i = 0; i <= 256; ++i) {
+            const double t = phi + span * ((i - 128) / 128.0);
+            pts += (i ? " " : "") + Px(cx + r * std::cos(t)) + "," + Px(cy + r * std::sin(t));
+        }
+        Add("<polyline points=\"" + pts + "\" " + style + "/>");
+    }
+
+    // The line through a and b, clipped to the panel.
+    void DrawLine(const View& v, const Line& l) {
+        const double ax = v.X(l.a.x), ay = v.Y(l.a.y);
+        double dx = v.X(l.b.x) - ax, dy = v.Y(l.b.y) - ay;
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) ||
+            !std::isfinite(dy) || (dx == 0 && dy == 0)) {
+            return;
+        }
+        double t0 = -INFINITY, t1 = INFINITY;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - v.left, v.left + v.w - ax, ay - v.top, v.top + v.h - ay};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) {
+                    return;
+                }
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+        if (!(t0 < t1)) {
+            return;
+        }
+        Add(std::string("<line x1=\"") + Px(ax + t0 * dx) + "\" y1=\"" + Px(ay + t0 * dy) +
+            "\" x2=\"" + Px(ax + t1 * dx) + "\" y2=\"" + Px(ay + t1 * dy) + "\" stroke=\"" +
+            kLineColour + "\" stroke-width=\"2\"/>");
+    }
+
+    void DrawMark(double x, double y, Mark m) {
+        const std::string at = "cx=\"" + Px(x) + "\" cy=\"" + Px(y) + "\"";
+        switch (m) {
+        case Mark::kChosen:
+            Add("<circle " + at + " r=\"6.5\" fill=\"" + kChosen +
+                "\" stroke=\"#000000\" stroke-width=\"1\"/>");
+            break;
+        case Mark::kDropped:
+            Add("<circle " + at + " r=\"6.5\" fill=\"#ffffff\" stroke=\"" + kChosen +
+                "\" stroke-width=\"2.5\"/>");
+            break;
+        case Mark::kSecond:
+            Add("<circle " + at + " r=\"6\" fill=\"" + kSecond +
+                "\" stroke=\"#000000\" stroke-width=\"1\"/>");
+            break;
+        case Mark::kReference:
+            Add("<path d=\"M" + Px(x) + "," + Px(y - 7) + " L" + Px(x + 7) + "," +
+                Px(y) + " L" + Px(x) + "," + Px(y + 7) + " L" + Px(x - 7) + "," + Px(y) +
+                " Z\" fill=\"" + kReference + "\" stroke=\"#000000\" stroke-width=\"1\"/>");
+            break;
+        case Mark::kGiven:
+            Add("<rect x=\"" + Px(x - 3.5) + "\" y=\"" + Px(y - 3.5) +
+                "\" width=\"7\" height=\"7\" fill=\"#222222\"/>");
+            break;
+        case Mark::kBuildA:
+            Add("<circle " + at + " r=\"5.5\" fill=\"" + kBuildA +
+                "\" stroke=\"#000000\" stroke-width=\"1\"/>");
+            break;
+        case Mark::kBuildB:
+            Add("<circle " + at + " r=\"10\" fill=\"none\" stroke=\"" + kBuildB +
+                "\" stroke-width=\"3\"/>");
+            break;
+        }
+    }
+
+    // Everything of the scene in one panel, labels beside their points.
+    // A point's label: its name, and its coordinates on a second line.
+    void DotLabel(const View& v, double x, double y, const Dot& d) {
+        const size_t cut = d.label.find(" (");
+        const std::string head = d.label.substr(0, cut);
+        const std::string tail = cut == std::string::npos ? "" : d.label.substr(cut + 1);
+        const double tw = kLabelCharW * static_cast<double>(std::max(head.size(), tail.size()));
+        const bool right = x + 10 + tw < v.left + v.w || (x - v.left) < (v.left + v.w - x);
+        const double ty = y + (d.mark == Mark::kSecond || d.mark == Mark::kBuildB ? 18 : -22);
+        const std::string anchor = right ? "" : " text-anchor=\"end\"";
+        const std::string px = Px(right ? x + 10 : x - 10);
+        const double lines = tail.empty() ? 1 : 2;
+        Add("<rect x=\"" + Px(right ? x + 8 : x - 12 - tw) + "\" y=\"" + Px(ty - 11) +
+            "\" width=\"" + Px(tw + 4) + "\" height=\"" + Px(13 * lines + 2) +
+            "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>");
+        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + Escape(head) +
+            (tail.empty() ? ""
+                          : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>") +
+            "</text>");
+    }
+
+    void Panel(const Scene& s, const View& v, const std::string& name, int ticks,
+               bool result_labels) {
+        const std::string clip = name + "-clip";
+        Add("<clipPath id=\"" + clip + "\"><rect x=\"" + Px(v.left) + "\" y=\"" + Px(v.top) +
+            "\" width=\"" + Px(v.w) + "\" height=\"" + Px(v.h) + "\"/></clipPath>");
+        char view[160];
+        std::snprintf(view, sizeof view, "%.17g %.17g %.17g %.17g %.17g", v.xc, v.yc, v.scale,
+                      v.PxC(), v.PyC());
+        Add("<g id=\"" + name + "\" vx:view=\"" + view + "\">");
+        Add("<rect x=\"" + Px(v.left) + "\" y=\"" + Px(v.top) + "\" width=\"" + Px(v.w) +
+            "\" height=\"" + Px(v.h) + "\" fill=\"#ffffff\" stroke=\"#bbbbbb\"/>");
+        Axes(v, clip, ticks);
+        Add("<g clip-path=\"url(#" + clip + ")\">");
+        for (size_t i = 0; i < s.circles.size(); ++i) {
+            DrawCircle(v, s.circles[i], kCircleColours[std::min<size_t>(i, 2)]);
+        }
+        for (const Line& l : s.lines) {
+            DrawLine(v, l);
+        }
+        Add("<g stroke=\"#777777\" stroke-width=\"1\" stroke-dasharray=\"4 3\">");
+        for (const Link& k : s.links) {
+            if (Finite(k.from) && Finite(k.to)) {
+                Add("<line x1=\"" + Px(v.X(k.from.x)) + "\" y1=\"" + Px(v.Y(k.from.y)) +
+                    "\" x2=\"" + Px(v.X(k.to.x)) + "\" y2=\"" + Px(v.Y(k.to.y)) + "\"/>");
+            }
+        }
+        Add("</g>");
+        Add("<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#333333\">");
+        for (const Link& k : s.links) {
+            const double mx = (v.X(k.from.x) + v.X(k.to.x)) / 2;
+            const double my = (v.Y(k.from.y) + v.Y(k.to.y)) / 2;
+            if (Finite(k.from) && Finite(k.to) && v.Shows(mx, my, 0)) {
+                // On a pale ground, so that a curve under it does not hide it.
+                const double tw = 6.0 * static_cast<double>(k.label.size());
+                Add("<rect x=\"" + Px(mx + 2) + "\" y=\"" + Px(my - 15) + "\" width=\"" + Px(tw + 4) +
+                    "\" height=\"14\" fill=\"#ffffff\" fill-opacity=\"0.85\"/>");
+                Text(mx + 4, my - 4, k.label, "font-style=\"italic\"");
+            }
+        }
+        for (size_t i = 0; i < s.circles.size(); ++i) {
+            const Circle& c = s.circles[i];
+            // The label at the circle's top, where it is in view.
+            const double lx = v.X(c.centre.x) - 0.7071 * std::fabs(c.radius) * v.scale;
+            const double ly = v.Y(c.centre.y) - 0.7071 * std::fabs(c.radius) * v.scale;
+            if (std::isfinite(lx) && std::isfinite(ly) && v.Shows(lx, ly, -8) &&
+                (result_labels || std::fabs(c.radius) * v.scale > 40)) {
+                Text(lx - 5, ly - 5, c.label,
+                     (std::string("text-anchor=\"end\" fill=\"") +
+                      kCircleColours[std::min<size_t>(i, 2)] + "\"")
+                         .c_str());
+            }
+        }
+        Add("</g>");
+        // Point labels under every mark, so that no label hides a point.
+        Add("<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#111111\">");
+        for (const Dot& d : s.dots) {
+            const double x = v.X(d.p.x), y = v.Y(d.p.y);
+            const bool result = d.mark != Mark::kReference && d.mark != Mark::kGiven;
+            if (!d.label.empty() && Finite(d.p) && v.Shows(x, y, 0) &&
+                (result_labels || !result)) {
+                DotLabel(v, x, y, d);
+            }
+        }
+        Add("</g>");
+        // Given points and the reference under the results, the chosen last.
+        static const Mark order[] = {Mark::kGiven,  Mark::kReference, Mark::kBuildB,
+                                     Mark::kDropped, Mark::kSecond,   Mark::kChosen,
+                                     Mark::kBuildA};
+        for (Mark m : order) {
+            for (const Dot& d : s.dots) {
+                if (d.mark != m || !Finite(d.p)) {
+                    continue;
+                }
+                const double x = v.X(d.p.x), y = v.Y(d.p.y);
+                if (!v.Shows(x, y, 12)) {
+                    continue;
+                }
+                DrawMark(x, y, m);
+            }
+        }
+        Add("</g>");
+        Add("</g>");
+    }
+
+    void LegendEntry(double* x, double y, Mark m, const std::string& text) {
+        DrawMark(*x + 8, y - 4, m);
+        Text(*x + 20, y, text, "");
+        *x += 34 + 6.2 * static_cast<double>(text.size());
+    }
+};
+
+std::vector<std::string> Wrap(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::string rest = text;
+    bool first = true;
+    while (!rest.empty()) {
+        const size_t room = first ? width : width - 4;
+        std::string line;
+        if (rest.size() <= room) {
+            line = rest;
+            rest.clear();
+        } else {
+            size_t cut = rest.rfind(' ', room);
+            if (cut == std::string::npos || cut == 0) {
+                cut = room;
+            }
+            line = rest.substr(0, cut);
+            rest = rest.substr(cut);
+            while (!rest.empty() && rest[0] == ' ') {
+                rest.erase(0, 1);
+            }
+        }
+        lines.push_back(first ? line : "    " + line);
+        first = false;
+    }
+    return lines;
+}
+
+const char* DotKind(Mark m) {
+    switch (m) {
+    case Mark::kReference:
+        return "the reference point";
+    case Mark::kGiven:
+        return "a given point of the line";
+    default:
+        return "a result";
+    }
+}
+
+} // namespace
+
+std::string Number(double v) {
+    if (std::isnan(v)) {
+        return std::signbit(v) ? "-nan" : "nan";
+    }
+    char buf[40];
+    for (int p = 1; p <= 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*g", p, v);
+        if (std::strtod(buf, nullptr) == v) {
+            break;
+        }
+    }
+    return buf;
+}
+
+std::string PointText(Point p) {
+    return "(" + Number(p.x) + ", " + Number(p.y) + ")";
+}
+
+std::string Hex(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%016" PRIx64, b);
+    return buf;
+}
+
+std::string Render(const Scene& s) {
+    Writer w;
+    // What is drawn fixes the view; what is not finite is said instead.
+    Box all;
+    for (size_t i = 0; i < s.circles.size(); ++i) {
+        const Circle& c = s.circles[i];
+        const double r = std::fabs(c.radius);
+        const bool ok = Finite(c.centre) && std::isfinite(r) &&
+                        std::isfinite(c.centre.x + r) && std::isfinite(c.centre.x - r) &&
+                        std::isfinite(c.centre.y + r) && std::isfinite(c.centre.y - r);
+        if (!ok) {
+            w.notes.push_back("not drawn: " + c.label + ", centre " + PointText(c.centre) +
+                              ", radius " + Number(c.radius) +
+                              (Finite(c.centre) && std::isfinite(r)
+                                   ? " (its extent overflows a double)"
+                                   : " (not finite)"));
+            continue;
+        }
+        if (c.radius < 0) {
+            w.notes.push_back(c.label + " has a negative radius, " + Number(c.radius) +
+                              ": drawn dashed with its magnitude");
+        }
+        all.Add(c.centre.x - r, c.centre.y - r);
+        all.Add(c.centre.x + r, c.centre.y + r);
+    }
+    for (const Line& l : s.lines) {
+        if (!Finite(l.a) || !Finite(l.b)) {
+            w.notes.push_back("not drawn: " + l.label + " through " + PointText(l.a) + " and " +
+                              PointText(l.b) + " (a point is not finite)");
+        } else if (l.a.x == l.b.x && l.a.y == l.b.y) {
+            w.notes.push_back("not drawn: " + l.label + ": its two points are one, " +
+                              PointText(l.a) + ", so it has no direction");
+        }
+    }
+    Box focus;
+    for (const Dot& d : s.dots) {
+        if (!Finite(d.p)) {
+            w.notes.push_back("not drawn: " +
+                              (d.label.empty() ? std::string(DotKind(d.mark)) + " " +
+                                                     PointText(d.p)
+                                               : d.label) +
+                              ": not finite");
+            continue;
+        }
+        all.Add(d.p);
+        if (d.mark != Mark::kReference && d.mark != Mark::kGiven) {
+            focus.Add(d.p);
+        }
+    }
+
+    View main{};
+    const bool drawn = Fit(all, kLeft, kTop, kPanelW, kPanelH, &main);
+    // The inset: the results, with any circle too small to see at the main
+    // scale, when the main view cannot tell them apart.
+    View inset{};
+    bool has_inset = false;
+    if (drawn) {
+        for (const Circle& c : s.circles) {
+            const double r = std::fabs(c.radius) * main.scale;
+            if (Finite(c.centre) && std::isfinite(r) && r < kTooClose / 2) {
+                focus.Add(c.centre.x - std::fabs(c.radius), c.centre.y - std::fabs(c.radius));
+                focus.Add(c.centre.x + std::fabs(c.radius), c.centre.y + std::fabs(c.radius));
+            }
+        }
+        const double size = 2 * std::max(focus.HalfW(), focus.HalfH()) * main.scale;
+        if (!focus.empty && size < kTooClose && (focus.HalfW() > 0 || focus.HalfH() > 0)) {
+            has_inset = Fit(focus, kLeft + kPanelW + kGap, kTop, kInsetW, kPanelH, &inset) &&
+                        inset.scale > main.scale * 1.5;
+        }
+    }
+
+    const double width = kLeft + kPanelW + (has_inset ? kGap + kInsetW : 0) + 24;
+    const size_t wrap = static_cast<size_t>((width - 32) / kCharW);
+    std::vector<std::string> notes = w.notes;
+    notes.insert(notes.end(), s.notes.begin(), s.notes.end());
+    if (!drawn) {
+        notes.insert(notes.begin(), "nothing could be drawn: no finite circle, line or point");
+    }
+    if (has_inset) {
+        notes.push_back("the panel on the right enlarges " + Fmt("%.3g", inset.scale / main.scale) +
+                        " times what is too small to tell apart at the scale of the view");
+    }
+    std::vector<std::string> lines;
+    for (const std::string& n : notes) {
+        for (const std::string& l : Wrap(n, wrap)) {
+            lines.push_back(l);
+        }
+    }
+    const size_t note_lines = lines.size();
+    for (const std::string& c : s.caption) {
+        for (const std::string& l : Wrap(c, wrap)) {
+            lines.push_back(l);
+        }
+    }
+    const double legend_y = kTop + kPanelH + 42;
+    const double height = legend_y + 14 + kLine * static_cast<double>(lines.size() + 1) + 8;
+
+    w.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    w.Add("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:vx=\"urn:vardimox:picture\" "
+          "version=\"1.1\" width=\"" +
+          Px(width) + "\" height=\"" + Px(height) + "\" viewBox=\"0 0 " + Px(width) + " " +
+          Px(height) + "\">");
+    w.Add("<title>" + Escape(s.title) + "</title>");
+    w.Add("<rect x=\"0\" y=\"0\" width=\"" + Px(width) + "\" height=\"" + Px(height) +
+          "\" fill=\"#fafafa\"/>");
+    w.Text(kLeft, 26, s.title, "font-family=\"sans-serif\" font-size=\"15\" font-weight=\"bold\"");
+    if (drawn) {
+        // With an inset, the results are named there, not in the crowd.
+        w.Panel(s, main, "main", 8, !has_inset);
+    } else {
+        w.Add("<rect x=\"" + Px(kLeft) + "\" y=\"" + Px(kTop) + "\" width=\"" + Px(kPanelW) +
+              "\" height=\"" + Px(kPanelH) + "\" fill=\"#ffffff\" stroke=\"#bbbbbb\"/>");
+        w.Text(kLeft + kPanelW / 2, kTop + kPanelH / 2, "nothing could be drawn",
+               "font-family=\"sans-serif\" font-size=\"18\" text-anchor=\"middle\" "
+               "fill=\"#b00000\"");
+    }
+    if (has_inset) {
+        // Where the inset looks, on the main view.
+        const double hw = (inset.w / 2) / inset.scale, hh = (inset.h / 2) / inset.scale;
+        const double x0 = main.X(inset.xc - hw), x1 = main.X(inset.xc + hw);
+        const double y0 = main.Y(inset.yc + hh), y1 = main.Y(inset.yc - hh);
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        const double bw = std::max(x1 - x0, 14.0), bh = std::max(y1 - y0, 14.0);
+        w.Add("<rect x=\"" + Px(cx - bw / 2) + "\" y=\"" + Px(cy - bh / 2) + "\" width=\"" +
+              Px(bw) + "\" height=\"" + Px(bh) +
+              "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"1\" stroke-dasharray=\"3 2\"/>");
+        w.Panel(s, inset, "inset", 4, true);
+        w.Text(inset.left, kTop - 6,
+               "enlarged " + Fmt("%.3g", inset.scale / main.scale) + " times",
+               "font-family=\"sans-serif\" font-size=\"12\" fill=\"#444444\"");
+    }
+
+    // The legend: the marks that appear.
+    double lx = kLeft;
+    w.Add("<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">");
+    static const struct {
+        Mark mark;
+        const char* text;
+    } legend[] = {{Mark::kChosen, "result written"},
+                  {Mark::kSecond, "second result written"},
+                  {Mark::kDropped, "candidate dropped"},
+                  {Mark::kBuildA, "build A"},
+                  {Mark::kBuildB, "build B"},
+                  {Mark::kReference, "reference point"},
+                  {Mark::kGiven, "given points of the line"}};
+    for (const auto& e : legend) {
+        for (const Dot& d : s.dots) {
+            if (d.mark == e.mark && Finite(d.p)) {
+                w.LegendEntry(&lx, legend_y, e.mark, e.text);
+                break;
+            }
+        }
+    }
+    w.Add("</g>");
+    w.Add("<g font-family=\"monospace\" font-size=\"11.5\">");
+    double y = legend_y + 14 + kLine;
+    for (size_t i = 0; i < lines.size(); ++i, y += kLine) {
+        w.Text(16, y, lines[i], i < note_lines ? "fill=\"#b00000\"" : "fill=\"#222222\"");
+    }
+    w.Add("</g>");
+    w.Add("</svg>");
+    return w.out;
+}
+
+File::~File() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool File::Open(const std::string& path, std::string* error) {
+    path_ = path;
+    struct stat st;
+    if (path.empty()) {
+        *error = "--svg needs a file name";
+        return false;
+    }
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = "cannot write the picture to '" + path + "': it is a folder";
+        return false;
+    }
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        *error = "cannot write the picture to '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool File::Write(const std::string& text, std::string* error) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        *error = "cannot write the picture to '" + path_ + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vxsvg
