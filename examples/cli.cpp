@@ -37,7 +37,8 @@ namespace {
 const char kSynopsis[] =
     "usage: vardimox-cli [--hex] [--json] [--why] [--svg FILE] pair    X1 Y1 R1 X2 Y2 R2\n"
     "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
-    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 Y1 X2 Y2 [RX RY]\n"
+    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 Y1 X2 Y2 [RX "
+    "RY]\n"
     "       vardimox-cli --help\n";
 
 const char kUsage[] =
@@ -461,11 +462,9 @@ int Pair(const Output& o, const double* v) {
                (valid ? " (the circles have a common point)" : " (no common point)")},
           why);
     if (o.svg) {
-        return Picture(o, vxsvg::PairScene({{v[0], v[1], v[2], v[3], v[4], v[5]},
-                                            type,
-                                            RelationName(type),
-                                            valid,
-                                            why}));
+        return Picture(
+            o, vxsvg::PairScene(
+                   {{v[0], v[1], v[2], v[3], v[4], v[5]}, type, RelationName(type), valid, why}));
     }
     return 0;
 }
@@ -502,8 +501,17 @@ int Circles(const Output& o, const double* v, int n) {
         IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], &second,
                          &nan_ref);
         return Picture(o, vxsvg::CirclesScene({{v[0], v[1], v[2], v[3], v[4], v[5], ref.x, ref.y},
-                                               with_ref, found, P(out), found != 0, P(first),
-                                               P(second), w.ranked, w.s1, w.s2, w.f1, w.f2,
+                                               with_ref,
+                                               found,
+                                               P(out),
+                                               found != 0,
+                                               P(first),
+                                               P(second),
+                                               w.ranked,
+                                               w.s1,
+                                               w.s2,
+                                               w.f1,
+                                               w.f2,
                                                why}));
     }
     return 0;
@@ -535,9 +543,15 @@ int Line(const Output& o, const double* v, int n) {
     Print(o, "line", v, n, {{"result", std::to_string(count)}, {"crossings", crossings + "]"}},
           text, why);
     if (o.svg) {
-        return Picture(o, vxsvg::LineScene({{v[0], v[1], v[2], v[3], v[4], v[5], v[6], ref.x, ref.y},
-                                            with_ref, count, {P(slots[0]), P(slots[1])}, w.ranked,
-                                            w.dA, w.dB, why}));
+        return Picture(o,
+                       vxsvg::LineScene({{v[0], v[1], v[2], v[3], v[4], v[5], v[6], ref.x, ref.y},
+                                         with_ref,
+                                         count,
+                                         {P(slots[0]), P(slots[1])},
+                                         w.ranked,
+                                         w.dA,
+                                         w.dB,
+                                         why}));
     }
     return 0;
 }

@@ -20,7 +20,9 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   g++-multilib abigail-tools
   # the accuracy check against exact arithmetic, and the accuracy report's
   # figures
-  python3-mpmath python3-matplotlib)
+  python3-mpmath python3-matplotlib
+  # the picture tests: rendering the SVG, and reading the PNG's pixels
+  librsvg2-bin python3-pil)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2

@@ -64,8 +64,8 @@ Scene PairScene(const PairCall& c) {
 Scene CirclesScene(const CirclesCall& c) {
     Scene s;
     const double* v = c.v;
-    s.title = Arguments("IntersectCircles", v, c.with_ref ? 8 : 6) + " = " +
-              std::to_string(c.found);
+    s.title =
+        Arguments("IntersectCircles", v, c.with_ref ? 8 : 6) + " = " + std::to_string(c.found);
     s.circles.push_back({{v[0], v[1]}, v[2], "circle 1"});
     s.circles.push_back({{v[3], v[4]}, v[5], "circle 2"});
     const Point ref{v[6], v[7]};
@@ -81,10 +81,10 @@ Scene CirclesScene(const CirclesCall& c) {
                               "second " + PointText(c.second)});
         }
         if (c.with_ref && c.ranked) {
-            s.links.push_back({ref, c.first,
-                               "d\xc2\xb2 " + Number(c.s1) + " (float " + Number(c.f1) + ")"});
-            s.links.push_back({ref, c.second,
-                               "d\xc2\xb2 " + Number(c.s2) + " (float " + Number(c.f2) + ")"});
+            s.links.push_back(
+                {ref, c.first, "d\xc2\xb2 " + Number(c.s1) + " (float " + Number(c.f1) + ")"});
+            s.links.push_back(
+                {ref, c.second, "d\xc2\xb2 " + Number(c.s2) + " (float " + Number(c.f2) + ")"});
         }
     }
     if (c.with_ref) {
@@ -99,8 +99,8 @@ Scene CirclesScene(const CirclesCall& c) {
 Scene LineScene(const LineCall& c) {
     Scene s;
     const double* v = c.v;
-    s.title = Arguments("IntersectCircleLine", v, c.with_ref ? 9 : 7) + " = " +
-              std::to_string(c.count);
+    s.title =
+        Arguments("IntersectCircleLine", v, c.with_ref ? 9 : 7) + " = " + std::to_string(c.count);
     s.circles.push_back({{v[0], v[1]}, v[2], "circle"});
     const Point p1{v[3], v[4]};
     const Point p2{v[5], v[6]};

@@ -210,8 +210,7 @@ struct Writer {
                 Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(py) + "\" x2=\"" +
                     Px(v.left + v.w) + "\" y2=\"" + Px(py) + "\"/>");
                 labels += "<text x=\"" + Px(v.left - 4) + "\" y=\"" + Px(py + 4) +
-                          "\" text-anchor=\"end\">" + TickLabel(k * step, step, ymag) +
-                          "</text>\n";
+                          "\" text-anchor=\"end\">" + TickLabel(k * step, step, ymag) + "</text>\n";
             }
         }
         Add("</g>");
@@ -272,8 +271,8 @@ struct Writer {
     void DrawLine(const View& v, const Line& l) {
         const double ax = v.X(l.a.x), ay = v.Y(l.a.y);
         double dx = v.X(l.b.x) - ax, dy = v.Y(l.b.y) - ay;
-        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) ||
-            !std::isfinite(dy) || (dx == 0 && dy == 0)) {
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) || !std::isfinite(dy) ||
+            (dx == 0 && dy == 0)) {
             return;
         }
         double t0 = -INFINITY, t1 = INFINITY;
@@ -317,9 +316,9 @@ struct Writer {
                 "\" stroke=\"#000000\" stroke-width=\"1\"/>");
             break;
         case Mark::kReference:
-            Add("<path d=\"M" + Px(x) + "," + Px(y - 7) + " L" + Px(x + 7) + "," +
-                Px(y) + " L" + Px(x) + "," + Px(y + 7) + " L" + Px(x - 7) + "," + Px(y) +
-                " Z\" fill=\"" + kReference + "\" stroke=\"#000000\" stroke-width=\"1\"/>");
+            Add("<path d=\"M" + Px(x) + "," + Px(y - 7) + " L" + Px(x + 7) + "," + Px(y) + " L" +
+                Px(x) + "," + Px(y + 7) + " L" + Px(x - 7) + "," + Px(y) + " Z\" fill=\"" +
+                kReference + "\" stroke=\"#000000\" stroke-width=\"1\"/>");
             break;
         case Mark::kGiven:
             Add("<rect x=\"" + Px(x - 3.5) + "\" y=\"" + Px(y - 3.5) +
@@ -352,8 +351,7 @@ struct Writer {
             "\" width=\"" + Px(tw + 4) + "\" height=\"" + Px(13 * lines + 2) +
             "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>");
         Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + Escape(head) +
-            (tail.empty() ? ""
-                          : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>") +
+            (tail.empty() ? "" : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>") +
             "</text>");
     }
 
@@ -391,8 +389,8 @@ struct Writer {
             if (Finite(k.from) && Finite(k.to) && v.Shows(mx, my, 0)) {
                 // On a pale ground, so that a curve under it does not hide it.
                 const double tw = 6.0 * static_cast<double>(k.label.size());
-                Add("<rect x=\"" + Px(mx + 2) + "\" y=\"" + Px(my - 15) + "\" width=\"" + Px(tw + 4) +
-                    "\" height=\"14\" fill=\"#ffffff\" fill-opacity=\"0.85\"/>");
+                Add("<rect x=\"" + Px(mx + 2) + "\" y=\"" + Px(my - 15) + "\" width=\"" +
+                    Px(tw + 4) + "\" height=\"14\" fill=\"#ffffff\" fill-opacity=\"0.85\"/>");
                 Text(mx + 4, my - 4, k.label, "font-style=\"italic\"");
             }
         }
@@ -415,16 +413,14 @@ struct Writer {
         for (const Dot& d : s.dots) {
             const double x = v.X(d.p.x), y = v.Y(d.p.y);
             const bool result = d.mark != Mark::kReference && d.mark != Mark::kGiven;
-            if (!d.label.empty() && Finite(d.p) && v.Shows(x, y, 0) &&
-                (result_labels || !result)) {
+            if (!d.label.empty() && Finite(d.p) && v.Shows(x, y, 0) && (result_labels || !result)) {
                 DotLabel(v, x, y, d);
             }
         }
         Add("</g>");
         // Given points and the reference under the results, the chosen last.
-        static const Mark order[] = {Mark::kGiven,  Mark::kReference, Mark::kBuildB,
-                                     Mark::kDropped, Mark::kSecond,   Mark::kChosen,
-                                     Mark::kBuildA};
+        static const Mark order[] = {Mark::kGiven,  Mark::kReference, Mark::kBuildB, Mark::kDropped,
+                                     Mark::kSecond, Mark::kChosen,    Mark::kBuildA};
         for (Mark m : order) {
             for (const Dot& d : s.dots) {
                 if (d.mark != m || !Finite(d.p)) {
@@ -492,8 +488,11 @@ std::string Number(double v) {
     if (std::isnan(v)) {
         return std::signbit(v) ? "-nan" : "nan";
     }
+    // At least the digits of the integer part, so that 160 is not 1.6e+02.
+    const double mag = std::fabs(v);
+    int p = (mag >= 1 && mag < 1e17) ? 1 + static_cast<int>(std::log10(mag)) : 1;
     char buf[40];
-    for (int p = 1; p <= 17; ++p) {
+    for (; p <= 17; ++p) {
         std::snprintf(buf, sizeof buf, "%.*g", p, v);
         if (std::strtod(buf, nullptr) == v) {
             break;
@@ -521,9 +520,9 @@ std::string Render(const Scene& s) {
     for (size_t i = 0; i < s.circles.size(); ++i) {
         const Circle& c = s.circles[i];
         const double r = std::fabs(c.radius);
-        const bool ok = Finite(c.centre) && std::isfinite(r) &&
-                        std::isfinite(c.centre.x + r) && std::isfinite(c.centre.x - r) &&
-                        std::isfinite(c.centre.y + r) && std::isfinite(c.centre.y - r);
+        const bool ok = Finite(c.centre) && std::isfinite(r) && std::isfinite(c.centre.x + r) &&
+                        std::isfinite(c.centre.x - r) && std::isfinite(c.centre.y + r) &&
+                        std::isfinite(c.centre.y - r);
         if (!ok) {
             w.notes.push_back("not drawn: " + c.label + ", centre " + PointText(c.centre) +
                               ", radius " + Number(c.radius) +
@@ -551,11 +550,10 @@ std::string Render(const Scene& s) {
     Box focus;
     for (const Dot& d : s.dots) {
         if (!Finite(d.p)) {
-            w.notes.push_back("not drawn: " +
-                              (d.label.empty() ? std::string(DotKind(d.mark)) + " " +
-                                                     PointText(d.p)
-                                               : d.label) +
-                              ": not finite");
+            w.notes.push_back(
+                "not drawn: " +
+                (d.label.empty() ? std::string(DotKind(d.mark)) + " " + PointText(d.p) : d.label) +
+                ": not finite");
             continue;
         }
         all.Add(d.p);
@@ -641,8 +639,7 @@ std::string Render(const Scene& s) {
               Px(bw) + "\" height=\"" + Px(bh) +
               "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"1\" stroke-dasharray=\"3 2\"/>");
         w.Panel(s, inset, "inset", 4, true);
-        w.Text(inset.left, kTop - 6,
-               "enlarged " + Fmt("%.3g", inset.scale / main.scale) + " times",
+        w.Text(inset.left, kTop - 6, "enlarged " + Fmt("%.3g", inset.scale / main.scale) + " times",
                "font-family=\"sans-serif\" font-size=\"12\" fill=\"#444444\"");
     }
 
@@ -658,7 +655,7 @@ std::string Render(const Scene& s) {
                   {Mark::kBuildA, "build A"},
                   {Mark::kBuildB, "build B"},
                   {Mark::kReference, "reference point"},
-                  {Mark::kGiven, "given points of the line"}};
+                  {Mark::kGiven, "given points"}};
     for (const auto& e : legend) {
         for (const Dot& d : s.dots) {
             if (d.mark == e.mark && Finite(d.p)) {
