@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # Copyright (c) 2026 The Vardimox authors
-"""vardimox-cli --svg, rendered.
+"""vardimox-cli --svg and vardimox-compare --svg-dir, rendered.
 
 Each call of the table is drawn by the tool, parsed as XML, rendered to PNG
 with rsvg-convert and looked at: the picture is not blank, and at the pixel
@@ -9,13 +9,20 @@ where the view transform the picture carries puts each result the library
 returned (read from the tool's --json output, not from the picture) there is
 that result's colour; a dropped candidate is hollow. The committed pictures
 under docs/img/ must be what the tool draws today (--update rewrites them).
+With --compare, vardimox-compare runs the library against a build that
+differs and must draw each case it shows, both builds' results where the
+bits it reports put them.
 
   svg_test.py --cli PATH --work DIR --docs DIR [--rsvg PATH] [--update]
+  svg_test.py --compare TOOL --lib A --fixture B --work DIR [--rsvg PATH]
 """
 
 import argparse
 import json
 import os
+import re
+import shutil
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -27,6 +34,8 @@ VX = "{urn:vardimox:picture}"
 RED = (0xD6, 0x27, 0x28)
 ORANGE = (0xFF, 0x7F, 0x0E)
 WHITE = (0xFF, 0xFF, 0xFF)
+BUILD_A = (0x1F, 0x6F, 0xD6)
+BUILD_B = (0xFF, 0x7F, 0x0E)
 RSVG = "rsvg-convert"
 
 # name, arguments, what each result must look like, text the picture must
@@ -91,7 +100,6 @@ def near(colour, want, slack=40):
 
 def check_call(cli, work, docs, update, name, args, expect, texts, doc):
     svg = os.path.join(work, name + ".svg")
-    png = os.path.join(work, name + ".png")
     drawn = run(cli, ["--why", "--svg", svg] + args)
     if drawn.returncode != 0:
         return fail(name, f"exit {drawn.returncode}: {drawn.stderr}")
@@ -101,22 +109,16 @@ def check_call(cli, work, docs, update, name, args, expect, texts, doc):
     answer = json.loads(run(cli, ["--json"] + args).stdout)
     with open(svg, encoding="utf-8") as f:
         text = f.read()
-    try:
-        root = ET.fromstring(text.encode("utf-8"))
-    except ET.ParseError as e:
-        return fail(name, f"not XML: {e}")
+    drawn = render(name, svg)
+    if drawn is None:
+        return
+    root, image, colours = drawn
     if root.tag != SVG + "svg" or root.get("version") != "1.1":
         fail(name, "not an SVG 1.1 document")
     words = " ".join(" ".join(root.itertext()).split())
     for t in texts:
         if t not in words:
             fail(name, f"the picture does not say '{t}'")
-
-    subprocess.run([RSVG, "-o", png, svg], check=True, timeout=60)
-    image = Image.open(png).convert("RGB")
-    colours = image.getcolors(1 << 24)
-    if len(colours) < 16 or max(n for n, _ in colours) > 0.97 * image.width * image.height:
-        fail(name, "the picture is blank")
 
     panel = views(root).get("inset" if "inset" in expect else "main")
     if panel is None:
@@ -163,6 +165,85 @@ def check_call(cli, work, docs, update, name, args, expect, texts, doc):
                          "(run tests/svg/svg_test.py --update)")
 
 
+def render(name, svg):
+    """The picture parsed and rendered: (root, image, colours), or None."""
+    try:
+        root = ET.parse(svg).getroot()
+    except ET.ParseError as e:
+        fail(name, f"not XML: {e}")
+        return None
+    png = svg[:-4] + ".png"
+    subprocess.run([RSVG, "-o", png, svg], check=True, timeout=60)
+    image = Image.open(png).convert("RGB")
+    colours = image.getcolors(1 << 24)
+    if len(colours) < 16 or max(n for n, _ in colours) > 0.97 * image.width * image.height:
+        fail(name, "the picture is blank")
+    return root, image, colours
+
+
+def bits_to_double(text):
+    return struct.unpack("<d", struct.pack("<Q", int(text, 16)))[0]
+
+
+def check_compare(tool, lib, fixture, work):
+    out = os.path.join(work, "compare")
+    shutil.rmtree(out, ignore_errors=True)
+    base = [tool, lib, fixture, "--cases", "20000", "--show", "3"]
+    r = subprocess.run(base + ["--svg-dir", out, "--json"], capture_output=True, text=True,
+                       timeout=300)
+    if r.returncode != 1:
+        return fail("compare", f"exit {r.returncode} against the fixture: {r.stderr}")
+    differences = json.loads(r.stdout)["differences"]
+    wanted = sorted(f"case-{d['index']}.svg" for d in differences)
+    if len(wanted) != 3 or sorted(os.listdir(out)) != wanted:
+        return fail("compare", f"pictures {sorted(os.listdir(out))}, expected {wanted}")
+    for d in differences:
+        name = f"compare case {d['index']}"
+        drawn = render(name, os.path.join(out, f"case-{d['index']}.svg"))
+        if drawn is None:
+            continue
+        root, image, _ = drawn
+        words = " ".join(" ".join(root.itertext()).split())
+        a, b = d["a"]["records"], d["b"]["records"]
+        for label in a:
+            line = re.escape(f"{label}: A {a[label]} (") + r"[^)]*\), " + \
+                re.escape(f"B {b[label]} (") + r"[^)]*\)" + \
+                (" <- differs" if a[label] != b[label] else "")
+            if not re.search(line, words):
+                fail(name, f"the picture does not give {label}'s bits: A {a[label]}, "
+                     f"B {b[label]}")
+        panels = views(root)
+        panel = panels.get("inset", panels.get("main"))
+        # Each differing point of A, and of B, where the view puts its bits:
+        # A's disc at its centre, B's ring around its own.
+        for label in a:
+            if not label.endswith(".x") or a[label] == b[label] and \
+                    a[label[:-1] + "y"] == b[label[:-1] + "y"]:
+                continue
+            for side, records, colour, dx in (("A", a, BUILD_A, 0), ("B", b, BUILD_B, 10)):
+                x = bits_to_double(records[label])
+                y = bits_to_double(records[label[:-1] + "y"])
+                px, py = pixel(panel, x, y)
+                got = image.getpixel((round(px + dx), round(py)))
+                if not near(got, colour):
+                    fail(name, f"{side} {label[:-2]} ({x!r}, {y!r}): colour {got} at "
+                         f"({px + dx:.1f}, {py:.1f}), expected {colour}")
+    # Builds that agree draw nothing; a folder that is a file is refused.
+    same = os.path.join(work, "compare-same")
+    shutil.rmtree(same, ignore_errors=True)
+    r = subprocess.run([tool, lib, lib, "--cases", "1000", "--svg-dir", same],
+                       capture_output=True, text=True, timeout=300)
+    if r.returncode != 0 or os.listdir(same):
+        fail("compare, the same build", f"exit {r.returncode}, pictures {os.listdir(same)}")
+    plain_file = os.path.join(work, "plain-file")
+    with open(plain_file, "w") as f:
+        f.write("x")
+    r = subprocess.run([tool, lib, lib, "--cases", "10", "--svg-dir", plain_file],
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 2 or "it is not a folder" not in r.stderr:
+        fail("compare --svg-dir onto a file", f"exit {r.returncode}, stderr {r.stderr!r}")
+
+
 def check_paths(cli, work):
     args = ["circles", "0", "0", "5", "6", "0", "4"]
     plain_file = os.path.join(work, "plain-file")
@@ -185,17 +266,23 @@ def check_paths(cli, work):
 def main():
     global RSVG
     p = argparse.ArgumentParser()
-    p.add_argument("--cli", required=True)
+    p.add_argument("--cli")
+    p.add_argument("--compare")
+    p.add_argument("--lib")
+    p.add_argument("--fixture")
     p.add_argument("--work", required=True)
-    p.add_argument("--docs", required=True)
+    p.add_argument("--docs")
     p.add_argument("--rsvg", default="rsvg-convert")
     p.add_argument("--update", action="store_true")
     a = p.parse_args()
     RSVG = a.rsvg
     os.makedirs(a.work, exist_ok=True)
-    for name, args, expect, texts, doc in CALLS:
-        check_call(a.cli, a.work, a.docs, a.update, name, args, expect, texts, doc)
-    check_paths(a.cli, a.work)
+    if a.compare:
+        check_compare(a.compare, a.lib, a.fixture, a.work)
+    else:
+        for name, args, expect, texts, doc in CALLS:
+            check_call(a.cli, a.work, a.docs, a.update, name, args, expect, texts, doc)
+        check_paths(a.cli, a.work)
     for f in failures:
         print("FAIL " + f)
     print(f"the pictures are in {a.work}")

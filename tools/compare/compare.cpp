@@ -4,13 +4,14 @@
 // vardimox-compare: proof that two builds of the library give the same bits.
 //
 //   vardimox-compare A B [--cases N] [--seed S] [--show K] [--strict-nan]
-//                        [--json] [--replay INDEX]
+//                        [--json] [--replay INDEX] [--svg-dir DIR]
 //
 // Runs every entry point of both libraries on the same inputs (the shared
 // table of cases, then N generated ones) and compares every result bit for
 // bit: return values, every record that must be written, and every record
 // that must stay as it was. Exit status: 0 the same, 1 differences, 2 a
 // usage error or a library that cannot be used.
+#include "calls.h"
 #include "cases.h"
 #include "library.h"
 #include "math_import.h"
@@ -46,6 +47,8 @@ const char kUsage[] =
     "  --strict-nan  count NaN results that differ in sign or payload as differences\n"
     "  --json        write the summary and the differences as JSON on stdout\n"
     "  --replay I    run case I alone and print its inputs and both outputs\n"
+    "  --svg-dir DIR draw each case shown as DIR/case-INDEX.svg: both builds' results\n"
+    "                on one picture, the differing records marked, the hex of both\n"
     "  -h, --help    print this and exit\n"
     "Exit status: 0 the same bits, 1 differences found, 2 usage error or a library\n"
     "that cannot be loaded or lacks an entry point.\n";
@@ -286,6 +289,7 @@ struct Options {
     bool json = false;
     bool replay = false;
     uint64_t replay_index = 0;
+    std::string svg_dir;
 };
 
 std::string ReplayLine(const Options& o, uint64_t index) {
@@ -384,6 +388,39 @@ std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outc
     return s;
 }
 
+// Draws a case shown into the --svg-dir folder; false, with the reason on
+// stderr, when the picture cannot be written.
+bool Picture(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b) {
+    if (o.svg_dir.empty()) {
+        return true;
+    }
+    vxsvg::CompareCase p;
+    p.index = index;
+    p.entry = kKindNames[c.kind];
+    for (int i = 0; i < PassedInputs(c); ++i) {
+        p.input_names.push_back(InputName(c.kind, i));
+        p.inputs.push_back(c.v[i]);
+    }
+    p.reference_text = UsesRef(c) ? RefText(c) : "";
+    p.has_result = a.has_int;
+    p.result_a = a.ret;
+    p.result_b = b.ret;
+    for (int i = 0; i < a.count; ++i) {
+        p.labels.push_back(a.labels[i]);
+        p.a.push_back(a.bits[i]);
+        p.b.push_back(b.bits[i]);
+    }
+    p.replay = ReplayLine(o, index);
+    vxsvg::File file;
+    std::string error;
+    const std::string path = o.svg_dir + "/case-" + std::to_string(index) + ".svg";
+    if (!file.Open(path, &error) || !file.Write(vxsvg::Render(vxsvg::CompareScene(p)), &error)) {
+        std::fprintf(stderr, "vardimox-compare: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool ParseCount(const char* text, uint64_t* out) {
     if (text == nullptr || *text == '\0' || *text == '-') {
         return false;
@@ -437,6 +474,11 @@ int Main(int argc, char** argv) {
                 return Usage("--replay takes a case index");
             }
             o.replay = true;
+        } else if (a == "--svg-dir") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return Usage("--svg-dir takes a folder");
+            }
+            o.svg_dir = argv[++i];
         } else if (a == "--strict-nan") {
             o.strict_nan = true;
         } else if (a == "--json") {
@@ -452,6 +494,12 @@ int Main(int argc, char** argv) {
     }
     o.a = paths[0];
     o.b = paths[1];
+    if (!o.svg_dir.empty()) {
+        std::string error;
+        if (!vxsvg::MakeFolder(o.svg_dir, &error)) {
+            return Usage(error);
+        }
+    }
 
     Library la(o.a);
     if (!la.ok()) {
@@ -481,6 +529,9 @@ int Main(int argc, char** argv) {
         } else {
             std::printf("A: %s\nB: %s\n", o.a.c_str(), o.b.c_str());
             PrintCase(o, o.replay_index, c, a, b, v);
+        }
+        if (!Picture(o, o.replay_index, c, a, b)) {
+            return 2;
         }
         return (v == kDifferent || (v == kNaNOnly && o.strict_nan)) ? 1 : 0;
     }
@@ -536,7 +587,17 @@ int Main(int argc, char** argv) {
         all.different += t.different;
     }
     const uint64_t failing = all.different + (o.strict_nan ? all.nan_only : 0);
-    const int status = failing == 0 ? 0 : 1;
+    // A picture that cannot be written makes the status 2 once the verdict
+    // is printed; never 0.
+    bool pictures = true;
+    for (uint64_t index : shown) {
+        const Case c = CaseAt(index);
+        Outcome a, b;
+        Run(la, c, &a);
+        Run(lb, c, &b);
+        pictures = Picture(o, index, c, a, b) && pictures;
+    }
+    const int status = !pictures ? 2 : (failing == 0 ? 0 : 1);
     const double rate = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
 
     if (o.json) {
@@ -564,7 +625,7 @@ int Main(int argc, char** argv) {
             Run(lb, c, &b);
             s += (i ? ", " : "") + JsonCase(o, shown[i], c, a, b, Compare(a, b));
         }
-        s += "], \"result\": " + JsonString(status == 0 ? "same" : "different") + "}";
+        s += "], \"result\": " + JsonString(failing == 0 ? "same" : "different") + "}";
         std::printf("%s\n", s.c_str());
         return status;
     }
@@ -600,8 +661,8 @@ int Main(int argc, char** argv) {
             std::printf("\n");
         }
     }
-    std::printf(status == 0 ? "\nresult: the same bits from every entry point on every case\n"
-                            : "result: DIFFERENT\n");
+    std::printf(failing == 0 ? "\nresult: the same bits from every entry point on every case\n"
+                             : "result: DIFFERENT\n");
     return status;
 }
 

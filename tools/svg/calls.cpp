@@ -169,9 +169,11 @@ Scene CompareScene(const CompareCase& c) {
             s.dots.push_back({in(i), Mark::kGiven, c.input_names[i] + "/" + c.input_names[i + 1]});
         }
     }
-    if (!c.reference_text.empty()) {
-        s.notes.push_back(c.reference_text);
+    std::string inputs = "inputs:";
+    for (size_t i = 0; i < n; ++i) {
+        inputs += " " + c.input_names[i] + " " + Number(v[i]) + (i + 1 < n ? "," : "");
     }
+    s.caption.push_back(inputs + (c.reference_text.empty() ? "" : "; " + c.reference_text));
     if (c.has_result) {
         s.caption.push_back("result: A " + std::to_string(c.result_a) + ", B " +
                             std::to_string(c.result_b) +
@@ -210,11 +212,12 @@ Scene CompareScene(const CompareCase& c) {
         if (where.empty()) {
             where = "point";
         }
+        // The inset, if one is needed, looks at the points that differ.
         if (!(std::isnan(pa.x) && std::isnan(pa.y))) {
-            s.dots.push_back({pa, Mark::kBuildA, "A " + where + " " + PointText(pa)});
+            s.dots.push_back({pa, Mark::kBuildA, "A " + where + " " + PointText(pa), moved});
         }
         if (!(std::isnan(pb.x) && std::isnan(pb.y))) {
-            s.dots.push_back({pb, Mark::kBuildB, "B " + where + " " + PointText(pb)});
+            s.dots.push_back({pb, Mark::kBuildB, "B " + where + " " + PointText(pb), moved});
         }
     }
     s.caption.push_back("replay: " + c.replay);

@@ -3,6 +3,9 @@
 #include "svg.h"
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <direct.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +32,6 @@ constexpr double kLabelCharW = 6.7; // a label character, sans-serif 12, at most
 constexpr double kMargin = 0.08;    // of the view, on each side
 constexpr double kTooClose = 14;    // pixels: closer than this, the inset shows them
 constexpr double kHuge = 1e5;       // pixels: beyond, a circle is drawn as its arc in view
-constexpr double kPi = 3.14159265358979323846;
 
 const char* const kCircleColours[] = {"#3a66b0", "#8a4fb0", "#555555"};
 const char kLineColour[] = "#178a7e";
@@ -109,19 +111,36 @@ struct Box {
     void Add(Point p) { Add(p.x, p.y); }
     double CentreX() const { return (x0 / 2) + (x1 / 2); }
     double CentreY() const { return (y0 / 2) + (y1 / 2); }
-    double HalfW() const { return (x1 / 2) - (x0 / 2); }
-    double HalfH() const { return (y1 / 2) - (y0 / 2); }
+    // Half the extent; the whole of it where halving would lose it (a
+    // subnormal width), and by halves where the width overflows.
+    double HalfW() const { return Half(x0, x1); }
+    double HalfH() const { return Half(y0, y1); }
+    static double Half(double lo, double hi) {
+        const double d = hi - lo;
+        if (!std::isfinite(d)) {
+            return (hi / 2) - (lo / 2);
+        }
+        return (d / 2 > 0) ? d / 2 : d;
+    }
 };
 
 // A panel: where it is on the canvas and how world coordinates map into it.
+// The map is anchored at a corner of the box it fits, a point that is a
+// double: the middle of a box one rounding wide is not one.
 struct View {
     double left, top, w, h;
-    double xc, yc, scale;
+    double xa, ya, scale; // the anchor and pixels per unit
+    double pxa, pya;      // the anchor's pixel
 
     double PxC() const { return left + (w / 2); }
     double PyC() const { return top + (h / 2); }
-    double X(double x) const { return PxC() + (scale * (x - xc)); }
-    double Y(double y) const { return PyC() - (scale * (y - yc)); }
+    double X(double x) const { return pxa + (scale * (x - xa)); }
+    double Y(double y) const { return pya - (scale * (y - ya)); }
+    // The world coordinates at the panel's edges.
+    double XLo() const { return xa + ((left - pxa) / scale); }
+    double XHi() const { return xa + ((left + w - pxa) / scale); }
+    double YLo() const { return ya - ((top + h - pya) / scale); }
+    double YHi() const { return ya - ((top - pya) / scale); }
     bool Shows(double px, double py, double slack) const {
         return px >= left - slack && px <= left + w + slack && py >= top - slack &&
                py <= top + h + slack;
@@ -146,7 +165,9 @@ bool Fit(const Box& b, double left, double top, double w, double h, View* v) {
     if (!std::isfinite(s) || !(s > 0)) {
         return false;
     }
-    *v = View{left, top, w, h, b.CentreX(), b.CentreY(), s};
+    *v = View{left, top, w, h, b.x0, b.y0, s, 0, 0};
+    v->pxa = v->PxC() - (s * b.HalfW());
+    v->pya = v->PyC() + (s * b.HalfH());
     return true;
 }
 
@@ -186,31 +207,36 @@ struct Writer {
     }
 
     void Axes(const View& v, const std::string& clip, int ticks) {
-        const double xlo = v.xc - (v.w / 2) / v.scale;
-        const double xhi = v.xc + (v.w / 2) / v.scale;
-        const double ylo = v.yc - (v.h / 2) / v.scale;
-        const double yhi = v.yc + (v.h / 2) / v.scale;
-        const double step = Step(std::max(xhi - xlo, yhi - ylo), ticks);
+        const double xlo = v.XLo(), xhi = v.XHi();
+        const double ylo = v.YLo(), yhi = v.YHi();
+        const double xmag = std::max(std::fabs(xlo), std::fabs(xhi));
+        const double ymag = std::max(std::fabs(ylo), std::fabs(yhi));
+        // No finer than the doubles there: ticks one rounding apart at least.
+        const double mag = std::max(xmag, ymag);
+        const double step = std::max(Step(std::max(xhi - xlo, yhi - ylo), ticks),
+                                     std::nextafter(mag, INFINITY) - mag);
         const double bottom = v.top + v.h;
         Add("<g class=\"ticks\" stroke=\"#e4e4e4\" stroke-width=\"1\">");
         std::string labels;
         if (std::isfinite(step) && step > 0) {
-            const double xmag = std::max(std::fabs(xlo), std::fabs(xhi));
-            for (double k = std::ceil(xlo / step); k * step <= xhi; ++k) {
-                const double px = v.X(k * step);
+            // Counted, not stepped: near 1e16 steps a double cannot add.
+            const double xfirst = std::ceil(xlo / step) * step;
+            for (int n = 0; n < 4 * ticks && xfirst + n * step <= xhi; ++n) {
+                const double t = xfirst + n * step;
+                const double px = v.X(t);
                 Add("<line x1=\"" + Px(px) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(px) +
                     "\" y2=\"" + Px(bottom) + "\"/>");
                 labels += "<text x=\"" + Px(px) + "\" y=\"" + Px(bottom + 14) +
-                          "\" text-anchor=\"middle\">" + TickLabel(k * step, step, xmag) +
-                          "</text>\n";
+                          "\" text-anchor=\"middle\">" + TickLabel(t, step, xmag) + "</text>\n";
             }
-            const double ymag = std::max(std::fabs(ylo), std::fabs(yhi));
-            for (double k = std::ceil(ylo / step); k * step <= yhi; ++k) {
-                const double py = v.Y(k * step);
+            const double yfirst = std::ceil(ylo / step) * step;
+            for (int n = 0; n < 4 * ticks && yfirst + n * step <= yhi; ++n) {
+                const double t = yfirst + n * step;
+                const double py = v.Y(t);
                 Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(py) + "\" x2=\"" +
                     Px(v.left + v.w) + "\" y2=\"" + Px(py) + "\"/>");
                 labels += "<text x=\"" + Px(v.left - 4) + "\" y=\"" + Px(py + 4) +
-                          "\" text-anchor=\"end\">" + TickLabel(k * step, step, ymag) + "</text>\n";
+                          "\" text-anchor=\"end\">" + TickLabel(t, step, ymag) + "</text>\n";
             }
         }
         Add("</g>");
@@ -255,16 +281,46 @@ struct Writer {
                 "\" " + style + "/>");
             return;
         }
-        // Too large for a renderer's fixed-point coordinates: the arc that
-        // faces the panel, as a polyline.
-        const double phi = std::atan2(v.PyC() - cy, v.PxC() - cx);
-        const double span = std::min(kPi, 2 * std::hypot(v.w, v.h) / r);
-        std::string pts;
-        for (int i = 0; i <= 256; ++i) {
-            const double t = phi + span * ((i - 128) / 128.0);
-            pts += (i ? " " : "") + Px(cx + r * std::cos(t)) + "," + Px(cy + r * std::sin(t));
+        // Too large for a renderer's fixed-point coordinates, and for pixel
+        // arithmetic: the circle's four branches over the panel, each
+        // point solved in world coordinates, as polylines.
+        const double cwx = c.centre.x, cwy = c.centre.y, rw = std::fabs(c.radius);
+        for (int branch = 0; branch < 4; ++branch) {
+            const bool along_x = branch < 2;
+            const double sign = (branch % 2) ? -1.0 : 1.0;
+            const double extent = along_x ? v.w : v.h;
+            std::string pts;
+            for (int i = 0; i <= 240; ++i) {
+                const double pixel = (along_x ? v.left : v.top) + extent * (i / 240.0);
+                const double t = along_x ? v.xa + ((pixel - v.pxa) / v.scale)
+                                         : v.ya - ((pixel - v.pya) / v.scale);
+                const double d = t - (along_x ? cwx : cwy);
+                // r^2 - d^2 as accurately as doubles allow: near the top the
+                // difference of squares, near the side the product.
+                const double q = (std::fabs(d) < rw / 2 && std::isfinite(rw * rw))
+                                     ? (rw * rw) - (d * d)
+                                     : (rw - d) * (rw + d);
+                if (!(q >= 0)) {
+                    if (!pts.empty()) {
+                        Add("<polyline points=\"" + pts + "\" " + style + "/>");
+                        pts.clear();
+                    }
+                    continue;
+                }
+                const double o = (along_x ? cwy : cwx) + sign * std::sqrt(q);
+                const double px = along_x ? pixel : v.X(o);
+                const double py = along_x ? v.Y(o) : pixel;
+                // Only where the pixel's coordinate is a double near it:
+                // between two doubles there is no circle to draw.
+                const double back = along_x ? v.X(t) : v.Y(t);
+                if (std::fabs(back - pixel) < 1 && v.Shows(px, py, 4)) {
+                    pts += (pts.empty() ? "" : " ") + Px(px) + "," + Px(py);
+                }
+            }
+            if (!pts.empty()) {
+                Add("<polyline points=\"" + pts + "\" " + style + "/>");
+            }
         }
-        Add("<polyline points=\"" + pts + "\" " + style + "/>");
     }
 
     // The line through a and b, clipped to the panel.
@@ -345,9 +401,11 @@ struct Writer {
         const bool right = x + 10 + tw < v.left + v.w || (x - v.left) < (v.left + v.w - x);
         const double ty = y + (d.mark == Mark::kSecond || d.mark == Mark::kBuildB ? 18 : -22);
         const std::string anchor = right ? "" : " text-anchor=\"end\"";
-        const std::string px = Px(right ? x + 10 : x - 10);
+        // Kept on the canvas: a label may reach past its panel, not past the edge.
+        const double end = right ? x + 10 : std::max(x - 10, tw + 8);
+        const std::string px = Px(end);
         const double lines = tail.empty() ? 1 : 2;
-        Add("<rect x=\"" + Px(right ? x + 8 : x - 12 - tw) + "\" y=\"" + Px(ty - 11) +
+        Add("<rect x=\"" + Px(right ? end - 2 : end - 2 - tw) + "\" y=\"" + Px(ty - 11) +
             "\" width=\"" + Px(tw + 4) + "\" height=\"" + Px(13 * lines + 2) +
             "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>");
         Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + Escape(head) +
@@ -361,8 +419,8 @@ struct Writer {
         Add("<clipPath id=\"" + clip + "\"><rect x=\"" + Px(v.left) + "\" y=\"" + Px(v.top) +
             "\" width=\"" + Px(v.w) + "\" height=\"" + Px(v.h) + "\"/></clipPath>");
         char view[160];
-        std::snprintf(view, sizeof view, "%.17g %.17g %.17g %.17g %.17g", v.xc, v.yc, v.scale,
-                      v.PxC(), v.PyC());
+        std::snprintf(view, sizeof view, "%.17g %.17g %.17g %.17g %.17g", v.xa, v.ya, v.scale,
+                      v.pxa, v.pya);
         Add("<g id=\"" + name + "\" vx:view=\"" + view + "\">");
         Add("<rect x=\"" + Px(v.left) + "\" y=\"" + Px(v.top) + "\" width=\"" + Px(v.w) +
             "\" height=\"" + Px(v.h) + "\" fill=\"#ffffff\" stroke=\"#bbbbbb\"/>");
@@ -408,7 +466,9 @@ struct Writer {
             }
         }
         Add("</g>");
-        // Point labels under every mark, so that no label hides a point.
+        Add("</g>");
+        // Point labels under every mark, so that no label hides a point,
+        // and unclipped, so that one near the edge stays whole.
         Add("<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#111111\">");
         for (const Dot& d : s.dots) {
             const double x = v.X(d.p.x), y = v.Y(d.p.y);
@@ -418,6 +478,7 @@ struct Writer {
             }
         }
         Add("</g>");
+        Add("<g clip-path=\"url(#" + clip + ")\">");
         // Given points and the reference under the results, the chosen last.
         static const Mark order[] = {Mark::kGiven,  Mark::kReference, Mark::kBuildB, Mark::kDropped,
                                      Mark::kSecond, Mark::kChosen,    Mark::kBuildA};
@@ -439,8 +500,8 @@ struct Writer {
 
     void LegendEntry(double* x, double y, Mark m, const std::string& text) {
         DrawMark(*x + 8, y - 4, m);
-        Text(*x + 20, y, text, "");
-        *x += 34 + 6.2 * static_cast<double>(text.size());
+        Text(*x + 26, y, text, "");
+        *x += 40 + 6.2 * static_cast<double>(text.size());
     }
 };
 
@@ -557,7 +618,7 @@ std::string Render(const Scene& s) {
             continue;
         }
         all.Add(d.p);
-        if (d.mark != Mark::kReference && d.mark != Mark::kGiven) {
+        if (d.focus && d.mark != Mark::kReference && d.mark != Mark::kGiven) {
             focus.Add(d.p);
         }
     }
@@ -580,6 +641,12 @@ std::string Render(const Scene& s) {
         if (!focus.empty && size < kTooClose && (focus.HalfW() > 0 || focus.HalfH() > 0)) {
             has_inset = Fit(focus, kLeft + kPanelW + kGap, kTop, kInsetW, kPanelH, &inset) &&
                         inset.scale > main.scale * 1.5;
+            if (!has_inset) {
+                w.notes.push_back("the results lie " +
+                                  PointText({focus.x1 - focus.x0, focus.y1 - focus.y0}) +
+                                  " apart in x and y: too close to draw apart at any scale a "
+                                  "double can hold; the bits below tell them apart");
+            }
         }
     }
 
@@ -630,9 +697,8 @@ std::string Render(const Scene& s) {
     }
     if (has_inset) {
         // Where the inset looks, on the main view.
-        const double hw = (inset.w / 2) / inset.scale, hh = (inset.h / 2) / inset.scale;
-        const double x0 = main.X(inset.xc - hw), x1 = main.X(inset.xc + hw);
-        const double y0 = main.Y(inset.yc + hh), y1 = main.Y(inset.yc - hh);
+        const double x0 = main.X(inset.XLo()), x1 = main.X(inset.XHi());
+        const double y0 = main.Y(inset.YHi()), y1 = main.Y(inset.YLo());
         const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
         const double bw = std::max(x1 - x0, 14.0), bh = std::max(y1 - y0, 14.0);
         w.Add("<rect x=\"" + Px(cx - bw / 2) + "\" y=\"" + Px(cy - bh / 2) + "\" width=\"" +
@@ -668,11 +734,33 @@ std::string Render(const Scene& s) {
     w.Add("<g font-family=\"monospace\" font-size=\"11.5\">");
     double y = legend_y + 14 + kLine;
     for (size_t i = 0; i < lines.size(); ++i, y += kLine) {
-        w.Text(16, y, lines[i], i < note_lines ? "fill=\"#b00000\"" : "fill=\"#222222\"");
+        const bool marked = i < note_lines || lines[i].find("<- differs") != std::string::npos;
+        w.Text(16, y, lines[i], marked ? "fill=\"#b00000\"" : "fill=\"#222222\"");
     }
     w.Add("</g>");
     w.Add("</svg>");
     return w.out;
+}
+
+bool MakeFolder(const std::string& path, std::string* error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            *error = "cannot write pictures into '" + path + "': it is not a folder";
+            return false;
+        }
+        return true;
+    }
+#if defined(_WIN32)
+    const int made = _mkdir(path.c_str());
+#else
+    const int made = mkdir(path.c_str(), 0777);
+#endif
+    if (made != 0) {
+        *error = "cannot make the folder '" + path + "' for the pictures: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 File::~File() {

@@ -36,6 +36,9 @@ struct Dot {
     Point p;
     Mark mark;
     std::string label;
+    // Whether the inset must show it, when the main view cannot tell the
+    // points apart (the reference and given points never are).
+    bool focus = true;
 };
 
 struct Circle {
@@ -75,6 +78,9 @@ std::string Render(const Scene& scene);
 std::string Number(double v);
 std::string PointText(Point p);
 std::string Hex(double v);
+
+// Makes the folder the pictures go to, unless it is one already.
+bool MakeFolder(const std::string& path, std::string* error);
 
 // A file for the picture, opened before the work it shows is done, so that
 // a bad path is reported before anything else is printed.
