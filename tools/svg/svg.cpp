@@ -6,6 +6,9 @@
 #if defined(_WIN32)
 #include <direct.h>
 #endif
+#if !defined(S_ISDIR)
+#define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
+#endif
 
 #include <algorithm>
 #include <cerrno>
