@@ -7,7 +7,7 @@
 #include <direct.h>
 #endif
 #if !defined(S_ISDIR)
-#define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
+#define S_ISDIR(mode) (((mode)&S_IFMT) == S_IFDIR)
 #endif
 
 #include <algorithm>
@@ -34,7 +34,7 @@ constexpr double kCharW = 7.0;      // a caption character, monospace 11.5
 constexpr double kLabelCharW = 6.7; // a label character, sans-serif 12, at most
 constexpr double kMargin = 0.08;    // of the view, on each side
 constexpr double kTooClose = 14;    // pixels: closer than this, the inset shows them
-constexpr double kHuge = 1e5;       // pixels: beyond, a circle is drawn as its arc in view
+constexpr double kHuge = 1e5;       // pixels: beyond, a circle is drawn point by point
 
 const char* const kCircleColours[] = {"#3a66b0", "#8a4fb0", "#555555"};
 const char kLineColour[] = "#178a7e";
@@ -326,17 +326,17 @@ struct Writer {
         }
     }
 
-    // The line through a and b, clipped to the panel.
+    // The line through a and b, clipped to the panel in world coordinates:
+    // in pixels a far given point would carry the rounding of its huge
+    // pixel coordinate into the part in view.
     void DrawLine(const View& v, const Line& l) {
-        const double ax = v.X(l.a.x), ay = v.Y(l.a.y);
-        double dx = v.X(l.b.x) - ax, dy = v.Y(l.b.y) - ay;
-        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) || !std::isfinite(dy) ||
-            (dx == 0 && dy == 0)) {
+        const double dx = l.b.x - l.a.x, dy = l.b.y - l.a.y;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) {
             return;
         }
         double t0 = -INFINITY, t1 = INFINITY;
         const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {ax - v.left, v.left + v.w - ax, ay - v.top, v.top + v.h - ay};
+        const double q[4] = {l.a.x - v.XLo(), v.XHi() - l.a.x, l.a.y - v.YLo(), v.YHi() - l.a.y};
         for (int i = 0; i < 4; ++i) {
             if (p[i] == 0) {
                 if (q[i] < 0) {
@@ -354,9 +354,15 @@ struct Writer {
         if (!(t0 < t1)) {
             return;
         }
-        Add(std::string("<line x1=\"") + Px(ax + t0 * dx) + "\" y1=\"" + Px(ay + t0 * dy) +
-            "\" x2=\"" + Px(ax + t1 * dx) + "\" y2=\"" + Px(ay + t1 * dy) + "\" stroke=\"" +
-            kLineColour + "\" stroke-width=\"2\"/>");
+        // Each end from the given point nearer it.
+        auto at = [&](double t) {
+            return t <= 0.5 ? Point{l.a.x + t * dx, l.a.y + t * dy}
+                            : Point{l.b.x + (t - 1) * dx, l.b.y + (t - 1) * dy};
+        };
+        const Point e0 = at(t0), e1 = at(t1);
+        Add(std::string("<line x1=\"") + Px(v.X(e0.x)) + "\" y1=\"" + Px(v.Y(e0.y)) + "\" x2=\"" +
+            Px(v.X(e1.x)) + "\" y2=\"" + Px(v.Y(e1.y)) + "\" stroke=\"" + kLineColour +
+            "\" stroke-width=\"2\"/>");
     }
 
     void DrawMark(double x, double y, Mark m) {
@@ -401,7 +407,8 @@ struct Writer {
         const std::string head = d.label.substr(0, cut);
         const std::string tail = cut == std::string::npos ? "" : d.label.substr(cut + 1);
         const double tw = kLabelCharW * static_cast<double>(std::max(head.size(), tail.size()));
-        const bool right = x + 10 + tw < v.left + v.w || (x - v.left) < (v.left + v.w - x);
+        // Labels are not clipped: one may reach a little past its panel.
+        const bool right = x + 10 + tw < v.left + v.w + 20 || (x - v.left) < (v.left + v.w - x);
         const double ty = y + (d.mark == Mark::kSecond || d.mark == Mark::kBuildB ? 18 : -22);
         const std::string anchor = right ? "" : " text-anchor=\"end\"";
         // Kept on the canvas: a label may reach past its panel, not past the edge.
@@ -410,7 +417,7 @@ struct Writer {
         const double lines = tail.empty() ? 1 : 2;
         Add("<rect x=\"" + Px(right ? end - 2 : end - 2 - tw) + "\" y=\"" + Px(ty - 11) +
             "\" width=\"" + Px(tw + 4) + "\" height=\"" + Px(13 * lines + 2) +
-            "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>");
+            "\" fill=\"#ffffff\" fill-opacity=\"0.65\"/>");
         Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + Escape(head) +
             (tail.empty() ? "" : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>") +
             "</text>");
