@@ -414,13 +414,19 @@ struct Writer {
         // Kept on the canvas: a label may reach past its panel, not past the edge.
         const double end = right ? x + 10 : std::max(x - 10, tw + 8);
         const std::string px = Px(end);
-        const double lines = tail.empty() ? 1 : 2;
-        Add("<rect x=\"" + Px(right ? end - 2 : end - 2 - tw) + "\" y=\"" + Px(ty - 11) +
-            "\" width=\"" + Px(tw + 4) + "\" height=\"" + Px(13 * lines + 2) +
-            "\" fill=\"#ffffff\" fill-opacity=\"0.65\"/>");
-        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + Escape(head) +
-            (tail.empty() ? "" : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>") +
+        const std::string text =
+            Escape(head) +
+            (tail.empty() ? "" : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>");
+        // A white outline under the glyphs first: readable over any curve,
+        // while the curve stays visible between the letters.
+        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + Halo() + ">" + text +
             "</text>");
+        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + text + "</text>");
+    }
+
+    static std::string Halo() {
+        return " stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\" "
+               "stroke-opacity=\"0.9\"";
     }
 
     void Panel(const Scene& s, const View& v, const std::string& name, int ticks,
@@ -455,10 +461,7 @@ struct Writer {
             const double mx = (v.X(k.from.x) + v.X(k.to.x)) / 2;
             const double my = (v.Y(k.from.y) + v.Y(k.to.y)) / 2;
             if (Finite(k.from) && Finite(k.to) && v.Shows(mx, my, 0)) {
-                // On a pale ground, so that a curve under it does not hide it.
-                const double tw = 6.0 * static_cast<double>(k.label.size());
-                Add("<rect x=\"" + Px(mx + 2) + "\" y=\"" + Px(my - 15) + "\" width=\"" +
-                    Px(tw + 4) + "\" height=\"14\" fill=\"#ffffff\" fill-opacity=\"0.85\"/>");
+                Text(mx + 4, my - 4, k.label, ("font-style=\"italic\"" + Halo()).c_str());
                 Text(mx + 4, my - 4, k.label, "font-style=\"italic\"");
             }
         }
