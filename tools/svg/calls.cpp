@@ -52,8 +52,6 @@ Scene PairScene(const PairCall& c) {
     s.circles.push_back({{v[0], v[1]}, v[2], "circle 1"});
     s.circles.push_back({{v[3], v[4]}, v[5], "circle 2"});
     s.links.push_back({{v[0], v[1]}, {v[3], v[4]}, "centre distance"});
-    s.dots.push_back({{v[0], v[1]}, Mark::kGiven, "centre 1"});
-    s.dots.push_back({{v[3], v[4]}, Mark::kGiven, "centre 2"});
     s.caption.push_back("result: TypeIntersectCircles " + std::to_string(c.relation) + " " +
                         c.relation_name + ", ValidPoints " + std::to_string(c.valid) +
                         (c.valid ? " (a common point)" : " (no common point)"));
