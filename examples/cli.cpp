@@ -19,12 +19,14 @@
 #include "circles/pair_tests.h"
 
 #include "shortest.h"
+#include "vardimox_json.h"
 
 #include "calls.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,18 +91,11 @@ std::string Hex(double v) {
 
 // A JSON value: finite numbers as numbers, the others as strings.
 std::string Json(double v) {
-    return std::isfinite(v) ? Text(v) : "\"" + Text(v) + "\"";
+    return vxjson::Double(v, Text(v));
 }
 
 std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
+    return vxjson::String(s);
 }
 
 // Reads one argument as a double. Spaces around the number are ignored; the
@@ -558,7 +553,7 @@ int Line(const Output& o, const double* v, int n) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     Output o;
     vxsvg::File svg;
     const char* svg_path = nullptr;
@@ -626,4 +621,14 @@ int main(int argc, char** argv) {
         return Circles(o, v, n);
     }
     return Line(o, v, n);
+}
+
+int main(int argc, char** argv) {
+#if !defined(_WIN32)
+    // A closed pipe is a write error to report, not a signal that ends the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const int status = Main(argc, argv);
+    return vxjson::StdoutWritten("vardimox-cli") ? status : 2;
 }

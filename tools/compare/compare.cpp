@@ -4,22 +4,26 @@
 // vardimox-compare: proof that two builds of the library give the same bits.
 //
 //   vardimox-compare A B [--cases N] [--seed S] [--show K] [--strict-nan]
-//                        [--json] [--replay INDEX] [--svg-dir DIR]
+//                        [--json] [--replay INDEX] [--timeout S] [--keep-going]
 //
 // Runs every entry point of both libraries on the same inputs (the shared
 // table of cases, then N generated ones) and compares every result bit for
 // bit: return values, every record that must be written, and every record
-// that must stay as it was. Exit status: 0 the same, 1 differences, 2 a
-// usage error or a library that cannot be used.
-#include "calls.h"
+// that must stay as it was. Each library runs in a worker process of its own
+// (worker.h), so a crash, a hang or a changed floating-point environment is
+// a reported difference, never the end of the tool. Exit status: 0 the same,
+// 1 differences, 2 a usage error, a library that cannot be used, or a report
+// that could not be written.
 #include "cases.h"
 #include "library.h"
-#include "math_import.h"
+#include "outcome.h"
+#include "vardimox_json.h"
+#include "worker.h"
 
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,201 +41,35 @@
 namespace vxcompare {
 namespace {
 
+const char kTool[] = "vardimox-compare";
+
 const char kUsage[] =
     "usage: vardimox-compare A B [options]\n"
     "  A, B          two builds of the library (.so or .dll) exporting the 14 entry points\n"
     "  --cases N     generated cases after the shared table (default 100000000, about\n"
-    "                a minute)\n"
+    "                a minute; 0 runs the shared table alone; at most 1000000000000)\n"
     "  --seed S      seed of the generated cases (default 1)\n"
     "  --show K      print the first K differences in full (default 10)\n"
     "  --strict-nan  count NaN results that differ in sign or payload as differences\n"
     "  --json        write the summary and the differences as JSON on stdout\n"
     "  --replay I    run case I alone and print its inputs and both outputs\n"
-    "  --svg-dir DIR draw each case shown as DIR/case-INDEX.svg: both builds' results\n"
-    "                on one picture, the differing records marked, the hex of both\n"
+    "  --timeout S   a call that has not returned after S seconds is a failure\n"
+    "                (default 10)\n"
+    "  --keep-going  after a crash, a hang or a changed floating-point environment,\n"
+    "                start that library's worker again and go on with the next case\n"
     "  -h, --help    print this and exit\n"
-    "Exit status: 0 the same bits, 1 differences found, 2 usage error or a library\n"
-    "that cannot be loaded or lacks an entry point.\n";
+    "Counts are decimal digits only. Exit status: 0 the same bits, 1 differences\n"
+    "found (a crash, a hang or a changed floating-point environment among them),\n"
+    "2 usage error, a library that cannot be loaded or lacks an entry point, or a\n"
+    "report that could not be written.\n";
 
-constexpr uint64_t kCanary = 0x7ff4a5a5deadbeefULL; // a signalling NaN no result is
+constexpr uint64_t kMaxCount = 1000000000000ULL;
+constexpr double kLoadSeconds = 60; // a fresh Wine prefix alone takes about 5 s
 
 uint64_t Bits(double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);
     return u;
-}
-
-// Writes a bit pattern into memory (never through a double value, which a
-// 32-bit x86 return would pass through the x87 unit).
-void SetBits(double* d, uint64_t u) {
-    std::memcpy(d, &u, sizeof u);
-}
-
-void SetCanary(Point* p) {
-    SetBits(&p->x, kCanary);
-    SetBits(&p->y, kCanary ^ 1);
-}
-
-// What one call produced: its return value and the records it may touch.
-struct Outcome {
-    bool has_int = false;
-    int ret = 0;
-    int count = 0;
-    uint64_t bits[8] = {};
-    const char* labels[8] = {};
-
-    void Put(const char* label, const double* d) {
-        labels[count] = label;
-        std::memcpy(&bits[count], d, sizeof(uint64_t));
-        ++count;
-    }
-    void PutPoint(const char* lx, const char* ly, const Point& p) {
-        Put(lx, &p.x);
-        Put(ly, &p.y);
-    }
-};
-
-void Run(const Library& lib, const Case& c, Outcome* o) {
-    const double* v = c.v;
-    Point self{v[0], v[1]};
-    Point other{v[2], v[3]};
-    switch (c.kind) {
-    case kCtorVoid:
-    case kCtorDD:
-    case kCtorIII: {
-        Point p;
-        SetCanary(&p);
-        if (c.kind == kCtorVoid) {
-            lib.CtorVoid(&p);
-        } else if (c.kind == kCtorDD) {
-            lib.CtorDD(&p, v[0], v[1]);
-        } else {
-            lib.CtorIII(&p, c.n[0], c.n[1], c.n[2]);
-        }
-        o->PutPoint("x", "y", p);
-        break;
-    }
-    case kAssign: {
-        Point* r = lib.Assign(&self, &other);
-        o->has_int = true;
-        o->ret = (r == &self) ? 1 : 0; // the assigned-to point, as a reference
-        o->PutPoint("x", "y", self);
-        o->PutPoint("other.x (unchanged)", "other.y (unchanged)", other);
-        break;
-    }
-    case kEqual:
-        o->has_int = true;
-        o->ret = lib.Equal(&self, &other);
-        o->PutPoint("x (unchanged)", "y (unchanged)", self);
-        o->PutPoint("other.x (unchanged)", "other.y (unchanged)", other);
-        break;
-    case kSub: {
-        Point r;
-        SetCanary(&r);
-        lib.Sub(&self, &other, &r);
-        o->PutPoint("result.x", "result.y", r);
-        o->PutPoint("x (unchanged)", "y (unchanged)", self);
-        o->PutPoint("other.x (unchanged)", "other.y (unchanged)", other);
-        break;
-    }
-    case kDistance: {
-        const double d = lib.Distance(&self, &other);
-        o->Put("distance", &d);
-        o->PutPoint("x (unchanged)", "y (unchanged)", self);
-        o->PutPoint("other.x (unchanged)", "other.y (unchanged)", other);
-        break;
-    }
-    case kModulo:
-    case kModuloSquare: {
-        const double d = (c.kind == kModulo) ? lib.Modulo(&self) : lib.ModuloSquare(&self);
-        o->Put(c.kind == kModulo ? "modulo" : "square", &d);
-        o->PutPoint("x (unchanged)", "y (unchanged)", self);
-        break;
-    }
-    case kSetPoint:
-        lib.SetPoint(&self, v[2], v[3]);
-        o->PutPoint("x", "y", self);
-        break;
-    case kValidPoints:
-        o->has_int = true;
-        o->ret = lib.ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
-        break;
-    case kTypeIntersectCircles:
-        o->has_int = true;
-        o->ret = lib.TypeIntersectCircles(Point{v[0], v[1]}, v[2], Point{v[3], v[4]}, v[5]);
-        break;
-    case kIntersectCircles: {
-        Point out;
-        Point ref{v[6], v[7]};
-        Point* pref = nullptr;
-        SetCanary(&out);
-        if (c.ref == kRefSeparate) {
-            pref = &ref;
-        } else if (c.ref != kRefNone) {
-            out = ref; // PtRef is PtOut, holding the reference
-            pref = &out;
-        }
-        o->has_int = true;
-        o->ret = lib.IntersectCircles(Point{v[0], v[1]}, v[2], Point{v[3], v[4]}, v[5], &out, pref);
-        o->PutPoint("PtOut.x", "PtOut.y", out);
-        if (c.ref == kRefSeparate) {
-            o->PutPoint("PtRef.x (unchanged)", "PtRef.y (unchanged)", ref);
-        }
-        break;
-    }
-    case kIntersectCircleLine: {
-        Point slots[2];
-        Point ref{v[7], v[8]};
-        Point* pref = nullptr;
-        SetCanary(&slots[0]);
-        SetCanary(&slots[1]);
-        if (c.ref == kRefSeparate) {
-            pref = &ref;
-        } else if (c.ref == kRefIsOut) {
-            slots[0] = ref;
-            pref = &slots[0];
-        } else if (c.ref == kRefIsSlot1) {
-            slots[1] = ref;
-            pref = &slots[1];
-        }
-        o->has_int = true;
-        o->ret = lib.IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots, pref);
-        o->PutPoint("slot0.x", "slot0.y", slots[0]);
-        o->PutPoint("slot1.x", "slot1.y", slots[1]);
-        if (c.ref == kRefSeparate) {
-            o->PutPoint("PtRef.x (unchanged)", "PtRef.y (unchanged)", ref);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-bool IsNaN(uint64_t u) {
-    return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
-}
-
-// The same bits; NaN on both sides that differ only in sign or payload;
-// or a real difference.
-enum Verdict { kSame, kNaNOnly, kDifferent };
-
-Verdict Compare(const Outcome& a, const Outcome& b) {
-    Verdict v = kSame;
-    if (a.has_int && a.ret != b.ret) {
-        return kDifferent;
-    }
-    for (int i = 0; i < a.count; ++i) {
-        if (a.bits[i] == b.bits[i]) {
-            continue;
-        }
-        if (IsNaN(a.bits[i]) && IsNaN(b.bits[i])) {
-            v = kNaNOnly;
-        } else {
-            return kDifferent;
-        }
-    }
-    return v;
 }
 
 std::string Hex(uint64_t u) {
@@ -284,17 +122,48 @@ struct Options {
     std::string a, b;
     uint64_t cases = 100000000;
     uint64_t seed = 1;
-    int show = 10;
+    uint64_t show = 10;
+    uint64_t timeout = 10;
     bool strict_nan = false;
     bool json = false;
+    bool keep_going = false;
     bool replay = false;
     uint64_t replay_index = 0;
-    std::string svg_dir;
 };
 
+// A word as the shell the line is printed for reads it back.
+std::string Quote(const std::string& s) {
+#if defined(_WIN32)
+    if (!s.empty() && s.find_first_of(" \t&()[]{}^=;!'+,`~%") == std::string::npos) {
+        return s;
+    }
+    return "\"" + s + "\"";
+#else
+    bool plain = !s.empty();
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!(std::isalnum(c) || std::strchr("_@%+=:,./-", ch) != nullptr)) {
+            plain = false;
+        }
+    }
+    if (plain) {
+        return s;
+    }
+    std::string out = "'";
+    for (char ch : s) {
+        if (ch == '\'') {
+            out += "'\\''";
+        } else {
+            out += ch;
+        }
+    }
+    return out + "'";
+#endif
+}
+
 std::string ReplayLine(const Options& o, uint64_t index) {
-    return "vardimox-compare " + o.a + " " + o.b + " --seed " + std::to_string(o.seed) +
-           " --replay " + std::to_string(index);
+    return std::string(kTool) + " " + Quote(o.a) + " " + Quote(o.b) + " --seed " +
+           std::to_string(o.seed) + " --replay " + std::to_string(index);
 }
 
 // The inputs a case passes: the reference point only when PtRef is set.
@@ -302,7 +171,6 @@ int PassedInputs(const Case& c) {
     return (UsesRef(c) && c.ref == kRefNone) ? InputCount(c.kind) - 2 : InputCount(c.kind);
 }
 
-// The inputs of a case, one per line, in hex and decimal.
 void PrintInputs(const Case& c) {
     for (int i = 0; i < PassedInputs(c); ++i) {
         std::printf("    %-8s %s\n", InputName(c.kind, i), Value(Bits(c.v[i])).c_str());
@@ -315,65 +183,70 @@ void PrintInputs(const Case& c) {
     }
 }
 
-void PrintOutcome(const char* side, const Outcome& me, const Outcome& them) {
+void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outcome* them) {
     std::printf("  %s:", side);
     if (me.has_int) {
-        std::printf(" result %d%s", me.ret, me.ret != them.ret ? "   <- differs" : "");
+        std::printf(" result %d%s", me.ret,
+                    them != nullptr && me.ret != them->ret ? "   <- differs" : "");
     }
     std::printf("\n");
     for (int i = 0; i < me.count; ++i) {
-        const bool differs = me.bits[i] != them.bits[i];
-        const bool canary = me.bits[i] == kCanary || me.bits[i] == (kCanary ^ 1);
-        std::printf("    %-22s %s%s%s\n", me.labels[i], Value(me.bits[i]).c_str(),
-                    canary ? " [untouched]" : "", differs ? "   <- differs" : "");
+        const bool differs = them != nullptr && me.after[i] != them->after[i];
+        const bool untouched = me.after[i] == me.before[i];
+        std::printf("    %-22s %s%s%s\n", kLabelNames[me.label[i]], Value(me.after[i]).c_str(),
+                    untouched ? " [untouched]" : "", differs ? "   <- differs" : "");
     }
+    if (me.guard != 0) {
+        std::printf("    %s   <- outside its records\n", GuardText(c, me.guard).c_str());
+    }
+}
+
+const char* VerdictText(Verdict v) {
+    return v == kSame ? "the same bits"
+                      : (v == kNaNOnly ? "NaN sign or payload differs" : "DIFFERENT");
 }
 
 void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
                Verdict v) {
-    std::printf("case %" PRIu64 ": %s, %s\n", index, kKindNames[c.kind],
-                v == kSame ? "the same bits"
-                           : (v == kNaNOnly ? "NaN sign or payload differs" : "DIFFERENT"));
+    std::printf("case %" PRIu64 ": %s, %s\n", index, kKindNames[c.kind], VerdictText(v));
     std::printf("  inputs:\n");
     PrintInputs(c);
-    PrintOutcome("A", a, b);
-    PrintOutcome("B", b, a);
+    PrintOutcome("A", c, a, &b);
+    PrintOutcome("B", c, b, &a);
     std::printf("  replay: %s\n", ReplayLine(o, index).c_str());
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-        }
-        out += ch;
-    }
-    return out + "\"";
-}
-
-std::string JsonOutcome(const Outcome& o) {
+std::string JsonOutcome(const Case& c, const Outcome& o) {
     std::string s = "{";
     if (o.has_int) {
         s += "\"result\": " + std::to_string(o.ret) + ", ";
     }
     s += "\"records\": {";
     for (int i = 0; i < o.count; ++i) {
-        s += (i ? ", " : "") + JsonString(o.labels[i]) + ": " + JsonString(Hex(o.bits[i]));
+        s += (i ? ", " : "") + vxjson::String(kLabelNames[o.label[i]]) + ": " +
+             vxjson::String(Hex(o.after[i]));
     }
-    return s + "}}";
+    s += "}, \"untouched\": [";
+    bool first = true;
+    for (int i = 0; i < o.count; ++i) {
+        if (o.after[i] == o.before[i]) {
+            s += (first ? "" : ", ") + vxjson::String(kLabelNames[o.label[i]]);
+            first = false;
+        }
+    }
+    s += "]";
+    if (o.guard != 0) {
+        s += ", \"outside\": " + vxjson::String(GuardText(c, o.guard));
+    }
+    return s + "}";
 }
 
-std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
-                     const Outcome& b, Verdict v) {
-    std::string s = "{\"index\": " + std::to_string(index) +
-                    ", \"entry_point\": " + JsonString(kKindNames[c.kind]) + ", \"verdict\": " +
-                    JsonString(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
-                    ", \"inputs\": {";
+std::string JsonInputs(const Case& c) {
+    std::string s = "{";
     for (int i = 0; i < PassedInputs(c); ++i) {
-        s += (i ? ", " : "") + JsonString(InputName(c.kind, i)) +
-             ": {\"hex\": " + JsonString(Hex(Bits(c.v[i]))) +
-             ", \"decimal\": " + JsonString(Decimal(Bits(c.v[i]))) + "}";
+        s += (i ? ", " : "") + vxjson::String(InputName(c.kind, i)) +
+             ": {\"hex\": " + vxjson::String(Hex(Bits(c.v[i]))) +
+             ", \"decimal\": " + vxjson::String(Decimal(Bits(c.v[i]))) + "}";
     }
     if (c.kind == kCtorIII) {
         s += "\"ints\": [" + std::to_string(c.n[0]) + ", " + std::to_string(c.n[1]) + ", " +
@@ -381,194 +254,316 @@ std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outc
     }
     s += "}";
     if (UsesRef(c)) {
-        s += ", \"reference\": " + JsonString(RefText(c));
+        s += ", \"reference\": " + vxjson::String(RefText(c));
     }
-    s += ", \"a\": " + JsonOutcome(a) + ", \"b\": " + JsonOutcome(b) +
-         ", \"replay\": " + JsonString(ReplayLine(o, index)) + "}";
     return s;
 }
 
-// Draws a case shown into the --svg-dir folder; false, with the reason on
-// stderr, when the picture cannot be written.
-bool Picture(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b) {
-    if (o.svg_dir.empty()) {
-        return true;
-    }
-    vxsvg::CompareCase p;
-    p.index = index;
-    p.entry = kKindNames[c.kind];
-    for (int i = 0; i < PassedInputs(c); ++i) {
-        p.input_names.push_back(InputName(c.kind, i));
-        p.inputs.push_back(c.v[i]);
-    }
-    p.reference_text = UsesRef(c) ? RefText(c) : "";
-    p.has_result = a.has_int;
-    p.result_a = a.ret;
-    p.result_b = b.ret;
-    for (int i = 0; i < a.count; ++i) {
-        p.labels.push_back(a.labels[i]);
-        p.a.push_back(a.bits[i]);
-        p.b.push_back(b.bits[i]);
-    }
-    p.replay = ReplayLine(o, index);
-    vxsvg::File file;
-    std::string error;
-    const std::string path = o.svg_dir + "/case-" + std::to_string(index) + ".svg";
-    if (!file.Open(path, &error) || !file.Write(vxsvg::Render(vxsvg::CompareScene(p)), &error)) {
-        std::fprintf(stderr, "vardimox-compare: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
+                     const Outcome& b, Verdict v) {
+    return "{\"index\": " + std::to_string(index) +
+           ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) + ", \"verdict\": " +
+           vxjson::String(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
+           ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
+           ", \"b\": " + JsonOutcome(c, b) + ", \"replay\": " + vxjson::String(ReplayLine(o, index)) +
+           "}";
 }
 
-bool ParseCount(const char* text, uint64_t* out) {
-    if (text == nullptr || *text == '\0' || *text == '-') {
+// Decimal digits only, no sign, no space, no base prefix, at most `max`.
+bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
+    if (text == nullptr || *text == '\0') {
         return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE) {
-        return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') {
+            return false;
+        }
+        const uint64_t d = static_cast<uint64_t>(*p - '0');
+        if (v > (max - d) / 10) {
+            return false;
+        }
+        v = (v * 10) + d;
     }
     *out = v;
     return true;
 }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "vardimox-compare: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", kTool, message.c_str(), kUsage);
     return 2;
 }
 
-int Main(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](uint64_t* out) {
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], out)) {
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        uint64_t n = 0;
-        if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--cases") {
-            if (!value(&o.cases)) {
-                return Usage("--cases takes a count");
-            }
-        } else if (a == "--seed") {
-            if (!value(&o.seed)) {
-                return Usage("--seed takes a number");
-            }
-        } else if (a == "--show") {
-            if (!value(&n) || n > 1000000) {
-                return Usage("--show takes a count");
-            }
-            o.show = static_cast<int>(n);
-        } else if (a == "--replay") {
-            if (!value(&o.replay_index)) {
-                return Usage("--replay takes a case index");
-            }
-            o.replay = true;
-        } else if (a == "--svg-dir") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                return Usage("--svg-dir takes a folder");
-            }
-            o.svg_dir = argv[++i];
-        } else if (a == "--strict-nan") {
-            o.strict_nan = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            return Usage("unknown option '" + a + "'");
-        } else {
-            paths.push_back(a);
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
+    return 2;
+}
+
+// A library's side: its worker and what became of it.
+struct Side {
+    char name;
+    std::string path;
+    Worker worker;
+    Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
+};
+
+// What ended a worker's batch early.
+struct Failure {
+    char side;
+    uint64_t index;
+    std::string text; // the sentence that says what happened
+    bool has_other = false;
+    Outcome other{}; // the other side's outcome of that case, when it has one
+    bool has_own = false;
+    Outcome own{}; // this side's, when the case ran to its end (a changed environment)
+};
+
+struct Tally {
+    uint64_t cases = 0, same = 0, nan_only = 0, different = 0;
+};
+
+struct Shown {
+    uint64_t index;
+    Outcome a, b;
+    Verdict v;
+};
+
+class Run {
+  public:
+    Run(const Options& o) : o_(o), a_('A', o.a), b_('B', o.b), table_(TableCases()) {}
+
+    int Main();
+
+  private:
+    Case CaseAt(uint64_t index) const {
+        return index < table_.size() ? table_[index] : Generate(o_.seed, index - table_.size());
+    }
+    // Starts a side's worker and waits until it has loaded its library. 0, or
+    // the exit status to end with (a message printed).
+    int StartSide(Side& s);
+    void Count(uint64_t index, const Outcome& a, const Outcome& b);
+    int Report(double seconds);
+    void PrintFailure(const Failure& f);
+    std::string JsonFailure(const Failure& f);
+    int Finish(int status) { return vxjson::StdoutWritten(kTool) ? status : 2; }
+
+    const Options& o_;
+    Side a_, b_;
+    std::vector<Case> table_;
+    Tally tally_[kKinds];
+    std::vector<Shown> shown_;
+    std::vector<Failure> failures_;
+    std::string load_failure_; // a library that changes the environment as it loads
+    uint64_t total_ = 0;
+    uint64_t failing_ = 0;
+};
+
+int Run::StartSide(Side& s) {
+    std::string error;
+    if (!s.worker.Start(&error)) {
+        return Refuse(error);
+    }
+    const Worker::Wait w = s.worker.Await(kLoadSeconds);
+    Shared* sh = s.worker.shared();
+    if (w == Worker::kTimedOut) {
+        s.worker.Stop();
+        return Refuse(std::string(1, s.name) + " ('" + s.path + "') did not finish loading within " +
+                      std::to_string(static_cast<int>(kLoadSeconds)) + " s");
+    }
+    if (w == Worker::kDied) {
+        return Refuse(std::string(1, s.name) + " crashed (" + s.worker.DeathText() +
+                      ") while loading '" + s.path +
+                      "': the file may be cut short or damaged, or its start-up code fails");
+    }
+    if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
+        s.worker.Stop();
+        return Refuse(sh->message);
+    }
+    if (sh->reply == kReplyEnvAtLoad) {
+        std::string what = DescribeFpChange(sh->env_before, sh->env_after);
+        load_failure_ = std::string(1, s.name) + " " + what.substr(0, what.find(" (")) +
+                        " when it is loaded" + what.substr(what.find(" ("));
+        s.worker.Stop();
+        return 1;
+    }
+    return 0;
+}
+
+void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
+    const Verdict v = Compare(a, b);
+    Tally& t = tally_[a.kind < kKinds ? a.kind : 0];
+    ++t.cases;
+    if (v == kSame) {
+        ++t.same;
+    } else if (v == kNaNOnly) {
+        ++t.nan_only;
+    } else {
+        ++t.different;
+    }
+    const bool counts = v == kDifferent || (v == kNaNOnly && o_.strict_nan);
+    if (counts) {
+        ++failing_;
+    }
+    // A replayed case is printed whatever its verdict.
+    if (counts || o_.replay) {
+        if (shown_.size() < o_.show || o_.replay) {
+            shown_.push_back(Shown{index, a, b, v});
         }
     }
-    if (paths.size() != 2) {
-        return Usage("two libraries to compare are needed, got " + std::to_string(paths.size()));
-    }
-    o.a = paths[0];
-    o.b = paths[1];
-    if (!o.svg_dir.empty()) {
-        std::string error;
-        if (!vxsvg::MakeFolder(o.svg_dir, &error)) {
-            return Usage(error);
+}
+
+int Run::Main() {
+    // Both workers first, before this process does anything else.
+    for (Side* s : {&a_, &b_}) {
+        const int status = StartSide(*s);
+        if (status == 2) {
+            return status;
+        }
+        if (status == 1) {
+            return Report(0);
         }
     }
-
-    Library la(o.a);
-    if (!la.ok()) {
-        std::fprintf(stderr, "vardimox-compare: %s\n", la.error().c_str());
-        return 2;
-    }
-    Library lb(o.b);
-    if (!lb.ok()) {
-        std::fprintf(stderr, "vardimox-compare: %s\n", lb.error().c_str());
-        return 2;
-    }
-
-    const std::vector<Case> table = TableCases();
-    const uint64_t total = table.size() + o.cases;
-    auto CaseAt = [&](uint64_t index) {
-        return index < table.size() ? table[index] : Generate(o.seed, index - table.size());
-    };
-
-    if (o.replay) {
-        const Case c = CaseAt(o.replay_index);
-        Outcome a, b;
-        Run(la, c, &a);
-        Run(lb, c, &b);
-        const Verdict v = Compare(a, b);
-        if (o.json) {
-            std::printf("%s\n", JsonCase(o, o.replay_index, c, a, b, v).c_str());
-        } else {
-            std::printf("A: %s\nB: %s\n", o.a.c_str(), o.b.c_str());
-            PrintCase(o, o.replay_index, c, a, b, v);
-        }
-        if (!Picture(o, o.replay_index, c, a, b)) {
-            return 2;
-        }
-        return (v == kDifferent || (v == kNaNOnly && o.strict_nan)) ? 1 : 0;
-    }
-
-    struct Tally {
-        uint64_t cases = 0, same = 0, nan_only = 0, different = 0;
-    };
-    Tally tally[kKinds];
-    std::vector<uint64_t> shown;
-    const bool progress = !o.json && VXC_ISATTY(2);
+    uint64_t first = o_.replay ? o_.replay_index : 0;
+    const uint64_t end = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
+    total_ = end - first;
+    const bool progress = !o_.json && !o_.replay && VXC_ISATTY(2);
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
-    for (uint64_t index = 0; index < total; ++index) {
-        const Case c = CaseAt(index);
-        Outcome a, b;
-        Run(la, c, &a);
-        Run(lb, c, &b);
-        const Verdict v = Compare(a, b);
-        Tally& t = tally[c.kind];
-        ++t.cases;
-        if (v == kSame) {
-            ++t.same;
-        } else if (v == kNaNOnly) {
-            ++t.nan_only;
+    Side* sides[2] = {&a_, &b_};
+    // Batches alternate between the two halves of the shared outcomes: once
+    // both sides have answered one, the next is asked for and runs while this
+    // process compares the first.
+    uint32_t slot = 0;
+    uint32_t n = 0;
+    bool asked = false;
+    while (first < end) {
+        if (!asked) {
+            n = static_cast<uint32_t>(end - first < kBatch ? end - first : kBatch);
+            for (Side* s : sides) {
+                s->worker.Request(o_.seed, first, n, slot);
+            }
+        }
+        asked = false;
+        // Each side: how many outcomes it has, and what stopped it short.
+        uint32_t have[2];
+        std::string what[2];
+        bool stop[2] = {false, false};
+        bool own[2] = {false, false};
+        for (int k = 0; k < 2; ++k) {
+            Worker& w = sides[k]->worker;
+            const Worker::Wait r = w.Await(static_cast<double>(o_.timeout));
+            Shared* sh = w.shared();
+            const std::string name(1, sides[k]->name);
+            have[k] = n;
+            if (r == Worker::kReplied && sh->reply == kReplyBatchDone) {
+                continue;
+            }
+            stop[k] = true;
+            // The worker sets `at` before each call; the tool set it to the
+            // batch's first case.
+            uint64_t at = sh->at;
+            if (at < first || at >= first + n) {
+                at = first;
+            }
+            const char* entry = kKindNames[CaseAt(at).kind];
+            have[k] = static_cast<uint32_t>(at - first);
+            if (r == Worker::kTimedOut) {
+                w.Stop();
+                what[k] = name + " did not return from " + entry + " on case " +
+                          std::to_string(at) + " within " + std::to_string(o_.timeout) + " s";
+            } else if (r == Worker::kDied) {
+                const std::string death = w.DeathText();
+                const bool crash = death.compare(0, 3, "SIG") == 0 ||
+                                   death.compare(0, 9, "exception") == 0 ||
+                                   death.compare(0, 6, "signal") == 0;
+                what[k] = name + (crash ? " crashed (" + death + ")" : " ended (" + death + ")") +
+                          " in " + entry + " on case " + std::to_string(at);
+                if (crash && sh->fault_address != 0) {
+                    what[k] += ", at address " + Hex(sh->fault_address);
+                }
+            } else if (sh->reply == kReplyEnvChanged) {
+                own[k] = true;
+                w.Stop();
+                what[k] = name + " " + DescribeFpChange(sh->env_before, sh->env_after) + " in " +
+                          entry + " on case " + std::to_string(at);
+            } else {
+                w.Stop();
+                what[k] = name + " gave no answer for case " + std::to_string(at);
+            }
+        }
+        // The earliest case a side stopped on; the cases before it are
+        // compared as usual.
+        uint32_t m = n;
+        for (int k = 0; k < 2; ++k) {
+            if (stop[k] && have[k] < m) {
+                m = have[k];
+            }
+        }
+        const Outcome* outs_a = a_.worker.shared()->out[slot];
+        const Outcome* outs_b = b_.worker.shared()->out[slot];
+        if (m == n) {
+            const uint64_t done = first;
+            first += n;
+            if (first < end) {
+                slot ^= 1;
+                n = static_cast<uint32_t>(end - first < kBatch ? end - first : kBatch);
+                for (Side* s : sides) {
+                    s->worker.Request(o_.seed, first, n, slot);
+                }
+                asked = true;
+            }
+            for (uint32_t i = 0; i < m; ++i) {
+                Count(done + i, outs_a[i], outs_b[i]);
+            }
         } else {
+            for (uint32_t i = 0; i < m; ++i) {
+                Count(first + i, outs_a[i], outs_b[i]);
+            }
+            const uint64_t at = first + m;
+            Tally& t = tally_[CaseAt(at).kind];
+            ++t.cases;
             ++t.different;
+            ++failing_;
+            for (int k = 0; k < 2; ++k) {
+                if (!stop[k] || have[k] != m) {
+                    continue;
+                }
+                Failure f;
+                f.side = sides[k]->name;
+                f.index = at;
+                f.text = what[k];
+                f.has_own = own[k];
+                if (own[k]) {
+                    f.own = sides[k]->worker.shared()->out[slot][m];
+                }
+                const int j = 1 - k;
+                if (!stop[j] || have[j] > m || (own[j] && have[j] == m)) {
+                    f.has_other = true;
+                    f.other = sides[j]->worker.shared()->out[slot][m];
+                }
+                failures_.push_back(f);
+            }
+            if (!o_.keep_going) {
+                break;
+            }
+            // Workers that stopped, at this case or later, start again.
+            for (int k = 0; k < 2; ++k) {
+                if (stop[k]) {
+                    sides[k]->worker.Stop();
+                    const int status = StartSide(*sides[k]);
+                    if (status != 0) {
+                        return status == 2 ? status : Report(0);
+                    }
+                }
+            }
+            first = at + 1;
         }
-        const bool counts = v == kDifferent || (v == kNaNOnly && o.strict_nan);
-        if (counts && static_cast<int>(shown.size()) < o.show) {
-            shown.push_back(index);
-        }
-        if (progress && (index & 0xffff) == 0) {
+        if (progress) {
             const auto now = std::chrono::steady_clock::now();
             if (now - last > std::chrono::milliseconds(250)) {
                 last = now;
-                std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)", index, total,
-                             100.0 * static_cast<double>(index) / static_cast<double>(total));
+                std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)", first, end,
+                             100.0 * static_cast<double>(first) / static_cast<double>(end));
                 std::fflush(stderr);
             }
         }
@@ -578,92 +573,224 @@ int Main(int argc, char** argv) {
     if (progress) {
         std::fprintf(stderr, "\r%60s\r", "");
     }
+    a_.worker.Stop();
+    b_.worker.Stop();
+    return Report(seconds);
+}
 
+void Run::PrintFailure(const Failure& f) {
+    const Case c = CaseAt(f.index);
+    std::printf("%s\n", f.text.c_str());
+    std::printf("  inputs:\n");
+    PrintInputs(c);
+    const char other = f.side == 'A' ? 'B' : 'A';
+    if (f.has_own) {
+        PrintOutcome(std::string(1, f.side).c_str(), c, f.own, f.has_other ? &f.other : nullptr);
+    }
+    if (f.has_other) {
+        PrintOutcome(std::string(1, other).c_str(), c, f.other, f.has_own ? &f.own : nullptr);
+    }
+    std::printf("  replay: %s\n", ReplayLine(o_, f.index).c_str());
+}
+
+std::string Run::JsonFailure(const Failure& f) {
+    const Case c = CaseAt(f.index);
+    std::string s = "{\"library\": " + vxjson::String(std::string(1, f.side)) +
+                    ", \"index\": " + std::to_string(f.index) +
+                    ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) +
+                    ", \"what\": " + vxjson::String(f.text) + ", \"inputs\": " + JsonInputs(c);
+    if (f.has_own) {
+        s += ", \"own\": " + JsonOutcome(c, f.own);
+    }
+    if (f.has_other) {
+        s += ", \"other\": " + JsonOutcome(c, f.other);
+    }
+    return s + ", \"replay\": " + vxjson::String(ReplayLine(o_, f.index)) + "}";
+}
+
+int Run::Report(double seconds) {
+    const int status = (failing_ == 0 && load_failure_.empty()) ? 0 : 1;
     Tally all;
-    for (const Tally& t : tally) {
+    for (const Tally& t : tally_) {
         all.cases += t.cases;
         all.same += t.same;
         all.nan_only += t.nan_only;
         all.different += t.different;
     }
-    const uint64_t failing = all.different + (o.strict_nan ? all.nan_only : 0);
-    // A picture that cannot be written makes the status 2 once the verdict
-    // is printed; never 0.
-    bool pictures = true;
-    for (uint64_t index : shown) {
-        const Case c = CaseAt(index);
-        Outcome a, b;
-        Run(la, c, &a);
-        Run(lb, c, &b);
-        pictures = Picture(o, index, c, a, b) && pictures;
-    }
-    const int status = !pictures ? 2 : (failing == 0 ? 0 : 1);
-    const double rate = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
-
-    if (o.json) {
-        std::string s = "{\"a\": " + JsonString(o.a) + ", \"b\": " + JsonString(o.b) +
-                        ", \"math\": {\"a\": " + JsonString(MathImport(o.a)) +
-                        ", \"b\": " + JsonString(MathImport(o.b)) + "}" +
-                        ", \"seed\": " + std::to_string(o.seed) +
-                        ", \"table_cases\": " + std::to_string(table.size()) +
-                        ", \"generated_cases\": " + std::to_string(o.cases) +
-                        ", \"strict_nan\": " + (o.strict_nan ? "true" : "false") +
+    if (o_.json) {
+        std::string s = "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
+                        ", \"seed\": " + std::to_string(o_.seed) +
+                        ", \"table_cases\": " + std::to_string(table_.size()) +
+                        ", \"generated_cases\": " + std::to_string(o_.cases) +
+                        ", \"cases_run\": " + std::to_string(all.cases) +
+                        ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
                         ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": [";
         for (int k = 0; k < kKinds; ++k) {
-            const Tally& t = tally[k];
-            s += std::string(k ? ", " : "") + "{\"name\": " + JsonString(kKindNames[k]) +
+            const Tally& t = tally_[k];
+            s += std::string(k ? ", " : "") + "{\"name\": " + vxjson::String(kKindNames[k]) +
                  ", \"cases\": " + std::to_string(t.cases) +
                  ", \"same\": " + std::to_string(t.same) +
                  ", \"nan_only\": " + std::to_string(t.nan_only) +
                  ", \"different\": " + std::to_string(t.different) + "}";
         }
-        s += "], \"differences\": [";
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const Case c = CaseAt(shown[i]);
-            Outcome a, b;
-            Run(la, c, &a);
-            Run(lb, c, &b);
-            s += (i ? ", " : "") + JsonCase(o, shown[i], c, a, b, Compare(a, b));
+        s += "], \"failures\": [";
+        if (!load_failure_.empty()) {
+            s += "{\"what\": " + vxjson::String(load_failure_) + "}";
         }
-        s += "], \"result\": " + JsonString(failing == 0 ? "same" : "different") + "}";
+        for (size_t i = 0; i < failures_.size(); ++i) {
+            s += (i || !load_failure_.empty() ? ", " : "") + JsonFailure(failures_[i]);
+        }
+        s += "], \"differences\": [";
+        for (size_t i = 0; i < shown_.size(); ++i) {
+            const Shown& d = shown_[i];
+            s += (i ? ", " : "") + JsonCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v);
+        }
+        s += "], \"result\": " + vxjson::String(status == 0 ? "same" : "different") + "}";
         std::printf("%s\n", s.c_str());
-        return status;
+        return Finish(status);
     }
 
-    // Whose atan and cos each side calls: the C runtime's share of the
-    // crossings, which two runtimes may rightly round differently.
-    std::printf("A: %s (%s)\nB: %s (%s)\n", o.a.c_str(), MathImport(o.a).c_str(), o.b.c_str(),
-                MathImport(o.b).c_str());
-    std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
-                " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
-                total, table.size(), o.cases, o.seed, seconds, rate / 1e6);
-    std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
-                "different");
-    for (int k = 0; k < kKinds; ++k) {
-        const Tally& t = tally[k];
-        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", kKindNames[k],
-                    t.cases, t.same, t.nan_only, t.different);
+    std::printf("A: %s\nB: %s\n", o_.a.c_str(), o_.b.c_str());
+    if (!load_failure_.empty()) {
+        std::printf("%s\nresult: DIFFERENT\n", load_failure_.c_str());
+        return Finish(1);
     }
-    std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", "all", all.cases,
-                all.same, all.nan_only, all.different);
-    if (all.nan_only != 0) {
-        std::printf("\nNaN only: both sides NaN, with another sign or payload (%s).\n",
-                    o.strict_nan ? "counted as differences: --strict-nan" : "not a failure");
+    if (!o_.replay) {
+        const double rate = seconds > 0 ? static_cast<double>(all.cases) / seconds : 0.0;
+        if (o_.cases == 0) {
+            std::printf("%" PRIu64 " cases: the shared table alone (--cases 0); %.1f s\n\n",
+                        all.cases, seconds);
+        } else {
+            std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
+                        " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
+                        all.cases, table_.size(), all.cases - (all.cases < table_.size()
+                                                                   ? all.cases
+                                                                   : table_.size()),
+                        o_.seed, seconds, rate / 1e6);
+        }
+        if (all.cases != total_) {
+            std::printf("stopped after %" PRIu64 " of %" PRIu64
+                        " cases (--keep-going runs the rest)\n\n",
+                        all.cases, total_);
+        }
+        std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
+                    "different");
+        for (int k = 0; k < kKinds; ++k) {
+            const Tally& t = tally_[k];
+            std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n",
+                        kKindNames[k], t.cases, t.same, t.nan_only, t.different);
+        }
+        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", "all",
+                    all.cases, all.same, all.nan_only, all.different);
+        if (all.nan_only != 0) {
+            std::printf("\nNaN only: both sides wrote a NaN, with another sign or payload (%s).\n",
+                        o_.strict_nan ? "counted as differences: --strict-nan" : "not a failure");
+        }
     }
-    if (!shown.empty()) {
-        std::printf("\nthe first %zu of %" PRIu64 " differing cases:\n\n", shown.size(), failing);
-        for (uint64_t index : shown) {
-            const Case c = CaseAt(index);
-            Outcome a, b;
-            Run(la, c, &a);
-            Run(lb, c, &b);
-            PrintCase(o, index, c, a, b, Compare(a, b));
+    if (!failures_.empty()) {
+        std::printf("\n");
+        for (const Failure& f : failures_) {
+            PrintFailure(f);
             std::printf("\n");
         }
     }
-    std::printf(failing == 0 ? "\nresult: the same bits from every entry point on every case\n"
-                             : "result: DIFFERENT\n");
-    return status;
+    if (!shown_.empty()) {
+        if (!o_.replay) {
+            std::printf("\nthe first %zu of %" PRIu64 " differing cases:\n\n", shown_.size(),
+                        failing_ - failures_.size());
+        }
+        for (const Shown& d : shown_) {
+            PrintCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v);
+            std::printf("\n");
+        }
+    }
+    std::printf(status == 0 ? "\nresult: the same bits from every entry point on every case\n"
+                            : "result: DIFFERENT\n");
+    return Finish(status);
+}
+
+int Main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--vardimox-worker") == 0) {
+        return WorkerProcessMain(argc, argv);
+    }
+#if !defined(_WIN32)
+    // A closed pipe is a write error to report, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    Options o;
+    std::vector<std::string> paths;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* what, uint64_t max, uint64_t* out, std::string* error) {
+            if (i + 1 >= argc) {
+                *error = a + " takes " + what + "; got nothing";
+                return false;
+            }
+            if (!ParseCount(argv[i + 1], max, out)) {
+                *error = a + " takes " + what + " (decimal digits only, at most " +
+                         std::to_string(max) + "); got '" + argv[i + 1] + "'";
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        std::string error;
+        if (options_end || a.empty() || a[0] != '-') {
+            paths.push_back(a);
+        } else if (a == "--") {
+            options_end = true;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return vxjson::StdoutWritten(kTool) ? 0 : 2;
+        } else if (a == "--cases") {
+            if (!value("a count", kMaxCount, &o.cases, &error)) {
+                return Usage(error);
+            }
+        } else if (a == "--seed") {
+            if (!value("a number", ~0ULL, &o.seed, &error)) {
+                return Usage(error);
+            }
+        } else if (a == "--show") {
+            if (!value("a count", 1000000, &o.show, &error)) {
+                return Usage(error);
+            }
+        } else if (a == "--timeout") {
+            if (!value("a number of seconds", 86400, &o.timeout, &error)) {
+                return Usage(error);
+            }
+            if (o.timeout == 0) {
+                return Usage("--timeout takes at least 1 second; got '0'");
+            }
+        } else if (a == "--replay") {
+            if (!value("a case index", kMaxCount + 1000000, &o.replay_index, &error)) {
+                return Usage(error);
+            }
+            o.replay = true;
+        } else if (a == "--strict-nan") {
+            o.strict_nan = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--keep-going") {
+            o.keep_going = true;
+        } else {
+            return Usage("unknown option '" + a + "' (a library whose name starts with '-' is "
+                         "given as ./" + a + ")");
+        }
+    }
+    if (paths.size() != 2) {
+        return Usage("two libraries to compare are needed, got " + std::to_string(paths.size()));
+    }
+    o.a = paths[0];
+    o.b = paths[1];
+    for (const std::string& p : paths) {
+        const std::string why = CheckLibraryFile(p);
+        if (!why.empty()) {
+            return Refuse(why);
+        }
+    }
+    Run run(o);
+    return run.Main();
 }
 
 } // namespace

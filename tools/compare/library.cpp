@@ -10,7 +10,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -60,107 +61,208 @@ constexpr Entry kNames = {
 };
 #endif
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// What the file's header says it is built for, when the loader refused it:
+// "a 32-bit DLL (x86); this tool is 64-bit (x64)" and the like. Empty when
+// the header matches this tool or cannot be read.
+std::string ArchitectureMismatch(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return "";
+    }
+    unsigned char h[512] = {};
+    const size_t n = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    auto u16 = [&](size_t at) { return at + 2 <= n ? unsigned(h[at] | (h[at + 1] << 8)) : 0u; };
+    auto u32 = [&](size_t at) { return at + 4 <= n ? unsigned(u16(at) | (u16(at + 2) << 16)) : 0u; };
+#if defined(_WIN32)
+    if (n < 64 || h[0] != 'M' || h[1] != 'Z') {
+        return "";
+    }
+    const unsigned pe = u32(0x3c);
+    if (pe + 6 > n || h[pe] != 'P' || h[pe + 1] != 'E' || h[pe + 2] != 0 || h[pe + 3] != 0) {
+        return "";
+    }
+    const unsigned machine = u16(pe + 4);
+    const char* what = machine == 0x14c    ? "a 32-bit DLL (x86)"
+                       : machine == 0x8664 ? "a 64-bit DLL (x64)"
+                       : machine == 0xaa64 ? "a 64-bit DLL for ARM64"
+                                           : "a DLL for another processor";
+#if defined(_WIN64)
+    const unsigned mine = 0x8664;
+    const char* self = "this tool is 64-bit (x64): use the x86 build of the tool";
+#else
+    const unsigned mine = 0x14c;
+    const char* self = "this tool is 32-bit (x86): use the x64 build of the tool";
+#endif
+    return machine == mine ? "" : std::string(what) + "; " + self;
+#else
+    if (n < 20 || h[0] != 0x7f || h[1] != 'E' || h[2] != 'L' || h[3] != 'F') {
+        return "";
+    }
+    const bool is64 = h[4] == 2;
+    const bool big = h[5] == 2;
+    const unsigned machine = big ? unsigned((h[18] << 8) | h[19]) : u16(18);
+    (void)u32;
+    struct Arch {
+        unsigned machine;
+        const char* name;
+    };
+    static const Arch kArchs[] = {{3, "x86 (32-bit)"},    {62, "x86-64"},  {183, "aarch64"},
+                                  {40, "ARM (32-bit)"},   {21, "ppc64"},   {22, "s390x"},
+                                  {243, "RISC-V"},        {8, "MIPS"}};
+    const char* name = "another processor";
+    for (const Arch& a : kArchs) {
+        if (a.machine == machine) {
+            name = a.name;
+        }
+    }
+#if defined(__x86_64__)
+    const unsigned mine = 62;
+    const char* self = "x86-64";
+#elif defined(__i386__)
+    const unsigned mine = 3;
+    const char* self = "x86 (32-bit)";
+#elif defined(__aarch64__)
+    const unsigned mine = 183;
+    const char* self = "aarch64";
+#elif defined(__powerpc64__)
+    const unsigned mine = 21;
+    const char* self = "ppc64";
+#elif defined(__s390x__)
+    const unsigned mine = 22;
+    const char* self = "s390x";
+#else
+    const unsigned mine = machine;
+    const char* self = "";
+#endif
+    const bool mine64 = sizeof(void*) == 8;
+    if (machine == mine && is64 == mine64) {
+        return "";
+    }
+    return std::string("a library for ") + name + (is64 ? ", 64-bit" : ", 32-bit") +
+           "; this tool runs " + self + " code: use a build of the tool for that processor";
+#endif
 }
-
-// Copies `from` to `to`; false if either cannot be opened or written.
-bool CopyBytes(const std::string& from, const std::string& to, std::string* why) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (in == nullptr) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    if (out == nullptr) {
-        *why = "cannot write a private copy at " + to;
-        std::fclose(in);
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-        ok = ok && std::fwrite(buf, 1, n, out) == n;
-    }
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok) {
-        *why = "cannot copy it to " + to;
-    }
-    return ok;
-}
-
-int copies = 0;
 
 } // namespace
+
+std::string CheckLibraryFile(const std::string& path) {
+#if defined(_WIN32)
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        char text[512] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0,
+                       text, sizeof text, nullptr);
+        std::string t = text;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == '.')) {
+            t.pop_back();
+        }
+        return "cannot read '" + path + "': " + t;
+    }
+    std::string what;
+    const DWORD type = GetFileType(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (type == FILE_TYPE_CHAR) {
+        what = "a character device";
+    } else if (type == FILE_TYPE_PIPE) {
+        what = "a pipe";
+    } else if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
+        what = "not a regular file";
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        what = "a directory";
+    } else if (((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) >
+               kMaxLibraryBytes) {
+        what = "larger than the 256 MiB a library may be";
+    }
+    CloseHandle(h);
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        return "cannot read '" + path + "': " + std::strerror(errno);
+    }
+    std::string what;
+    if (S_ISDIR(st.st_mode)) {
+        what = "a directory";
+    } else if (S_ISFIFO(st.st_mode)) {
+        what = "a FIFO (named pipe)";
+    } else if (S_ISCHR(st.st_mode)) {
+        what = "a character device";
+    } else if (S_ISBLK(st.st_mode)) {
+        what = "a block device";
+    } else if (S_ISSOCK(st.st_mode)) {
+        what = "a socket";
+    } else if (!S_ISREG(st.st_mode)) {
+        what = "not a regular file";
+    } else if (static_cast<unsigned long long>(st.st_size) > kMaxLibraryBytes) {
+        what = "larger than the 256 MiB a library may be (" + std::to_string(st.st_size) +
+               " bytes)";
+    } else if (access(path.c_str(), R_OK) != 0) {
+        return "cannot read '" + path + "': " + std::strerror(errno);
+    }
+#endif
+    return what.empty() ? "" : "'" + path + "' is " + what + ", not a library";
+}
 
 Library::Library(const std::string& path) : path_(path) {
     Load();
 }
 
 void Library::Load() {
-    std::string why;
 #if defined(_WIN32)
-    char dir[MAX_PATH];
-    const DWORD n = GetTempPathA(sizeof dir, dir);
-    if (n == 0 || n >= sizeof dir) {
-        error_ = "no temporary folder for a private copy";
-        return;
-    }
-    copy_ = std::string(dir) + "vardimox-compare-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++copies) + "-" + BaseName(path_);
-    if (!CopyBytes(path_, copy_, &why)) {
-        error_ = "cannot read '" + path_ + "': " + why;
-        copy_.clear();
-        return;
-    }
-    handle_ = LoadLibraryA(copy_.c_str());
+    // No message box for a DLL that cannot be loaded: the tool reports it.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    handle_ = LoadLibraryA(path_.c_str());
     if (handle_ == nullptr) {
+        const DWORD e = GetLastError();
         char text[512] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       GetLastError(), 0, text, sizeof text, nullptr);
-        error_ = "cannot load '" + path_ + "' as a library: " + text;
-        while (!error_.empty() && (error_.back() == '\n' || error_.back() == '\r')) {
-            error_.pop_back();
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0,
+                       text, sizeof text, nullptr);
+        std::string t = text;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
+            t.pop_back();
         }
+        const std::string arch = ArchitectureMismatch(path_);
+        std::string cause;
+        if (!arch.empty()) {
+            cause = arch;
+        } else if (e == ERROR_MOD_NOT_FOUND) {
+            cause = "a DLL it depends on is missing (" + t + ")";
+        } else if (e == ERROR_BAD_EXE_FORMAT) {
+            cause = "it is not a Windows DLL, or it is damaged or cut short (" + t + ")";
+        } else {
+            cause = t + " (error " + std::to_string(e) + ")";
+        }
+        error_ = "cannot load '" + path_ + "' as a library: " + cause;
         return;
     }
 #else
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vardimox-compare-XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        error_ = "no temporary folder for a private copy";
-        return;
-    }
-    close(fd);
-    copy_ = pattern + "-" + std::to_string(++copies) + "-" + BaseName(path_);
-    unlink(pattern.c_str());
-    if (!CopyBytes(path_, copy_, &why)) {
-        error_ = "cannot read '" + path_ + "': " + why;
-        unlink(copy_.c_str());
-        copy_.clear();
-        return;
-    }
-    handle_ = dlopen(copy_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* reason = dlerror();
-        std::string text = reason != nullptr ? reason : "unknown error";
-        // dlerror names the private copy; the user gave the original.
-        const size_t at = text.find(copy_);
-        if (at != std::string::npos) {
-            text.replace(at, copy_.size(), path_);
+        const std::string text = reason != nullptr ? reason : "unknown error";
+        const std::string arch = ArchitectureMismatch(path_);
+        std::string cause;
+        struct statvfs fs;
+        const size_t colon = text.find(": cannot open shared object file");
+        if (!arch.empty()) {
+            cause = arch + " (" + text + ")";
+        } else if (colon != std::string::npos && text.compare(0, colon, path_) != 0) {
+            cause = "a library it needs is missing: " + text.substr(0, colon) + " (" + text + ")";
+        } else if (statvfs(path_.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) != 0) {
+            cause = "the file system holding it is mounted noexec, so no program may map its "
+                    "code (" +
+                    text + ")";
+        } else if (text.find("file too short") != std::string::npos ||
+                   text.find("invalid ELF header") != std::string::npos) {
+            cause = "it is not a shared library, or it is cut short (" + text + ")";
+        } else {
+            cause = text;
         }
-        error_ = "cannot load '" + path_ + "' as a library: " + text;
+        error_ = "cannot load '" + path_ + "' as a library: " + cause;
         return;
     }
-    // Mapped now: the copy's name is no longer needed.
-    unlink(copy_.c_str());
-    copy_.clear();
 #endif
 
     auto bind = [&](auto& fn, const char* name) {
@@ -203,13 +305,6 @@ Library::~Library() {
         FreeLibrary(static_cast<HMODULE>(handle_));
 #else
         dlclose(handle_);
-#endif
-    }
-    if (!copy_.empty()) {
-#if defined(_WIN32)
-        DeleteFileA(copy_.c_str());
-#else
-        unlink(copy_.c_str());
 #endif
     }
 }

@@ -4,8 +4,9 @@
 // One build of the library, loaded at run time by path, with its fourteen
 // entry points found by their exported names and called exactly as a host
 // calls them: dlopen/dlsym on Linux, LoadLibrary/GetProcAddress on Windows.
-// Each library is loaded from a private copy, so two files of the same name
-// (two Vardimox.dll) load side by side as two modules.
+// Each library is loaded in place, alone, by a worker process of its own
+// (worker.h), so two files of one name (two Vardimox.dll) never meet in one
+// process and no copy of either is made.
 #ifndef VARDIMOX_TOOLS_COMPARE_LIBRARY_H
 #define VARDIMOX_TOOLS_COMPARE_LIBRARY_H
 
@@ -54,6 +55,13 @@ struct Entry {
     const char* set_point;
 };
 
+// Whether `path` may be handed to a loader: an existing regular file, readable,
+// of at most kMaxLibraryBytes. Empty if so, else what it is ("a directory",
+// "a FIFO (named pipe)", "a character device", ...), said at once, before any
+// process reads it.
+constexpr unsigned long long kMaxLibraryBytes = 256ULL << 20;
+std::string CheckLibraryFile(const std::string& path);
+
 class Library {
   public:
     // Loads the library at `path`; on failure error() says why.
@@ -88,7 +96,6 @@ class Library {
     void Load();
 
     std::string path_;
-    std::string copy_;
     std::string error_;
     void* handle_ = nullptr;
 

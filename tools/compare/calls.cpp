@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "calls.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define VXC_X86 1
+#include <xmmintrin.h>
+#endif
+
+namespace vxcompare {
+
+namespace {
+
+// A guard record's bits, and the base of the canaries: ordinary numbers,
+// never NaN, so that a NaN found in a record was written there.
+constexpr uint64_t kGuard = 0x4c5a4c5a4c5a4c5aULL;
+
+uint64_t Mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// A canary for value k of case `index`: a number in [2, 4) that changes from
+// case to case, so no fixed value a library writes can pass for "untouched".
+uint64_t Canary(uint64_t index, int k) {
+    return 0x4000000000000000ULL |
+           (Mix((index * 8) + static_cast<uint64_t>(k) + 0x9e3779b97f4a7c15ULL) &
+            0x000fffffffffffffULL);
+}
+
+uint64_t Bits(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Writes bit patterns into memory, never through a double value (a 32-bit x86
+// return would pass it through the x87 unit and quiet a signalling NaN).
+void Set(Point* p, uint64_t x, uint64_t y) {
+    std::memcpy(&p->x, &x, sizeof x);
+    std::memcpy(&p->y, &y, sizeof y);
+}
+
+struct Recorder {
+    Outcome* o;
+    void Put(Label label, uint64_t before, const double* after) {
+        o->label[o->count] = label;
+        o->before[o->count] = before;
+        std::memcpy(&o->after[o->count], after, sizeof(uint64_t));
+        ++o->count;
+    }
+    void PutPoint(Label lx, uint64_t bx, uint64_t by, const Point* p) {
+        Put(lx, bx, &p->x);
+        Put(static_cast<Label>(lx + 1), by, &p->y);
+    }
+};
+
+} // namespace
+
+bool Arena::Init() {
+#if defined(_WIN32)
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    page_size_ = si.dwPageSize;
+#else
+    page_size_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+    for (int c = 0; c < kCells; ++c) {
+#if defined(_WIN32)
+        void* p = VirtualAlloc(nullptr, 2 * page_size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        DWORD old;
+        if (p == nullptr ||
+            !VirtualProtect(static_cast<unsigned char*>(p) + page_size_, page_size_, PAGE_NOACCESS,
+                            &old)) {
+            return false;
+        }
+#else
+        void* p = mmap(nullptr, 2 * page_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        if (p == MAP_FAILED ||
+            mprotect(static_cast<unsigned char*>(p) + page_size_, page_size_, PROT_NONE) != 0) {
+            return false;
+        }
+#endif
+        page_[c] = static_cast<unsigned char*>(p);
+    }
+    return true;
+}
+
+Point* Arena::Place(Cell c, int count) {
+    count_[c] = count;
+    // The trailing guard ends where the inaccessible page begins.
+    Point* first = reinterpret_cast<Point*>(page_[c] + page_size_) - (count + 1);
+    Set(first - 1, kGuard, kGuard);
+    Set(first + count, kGuard, kGuard);
+    return first;
+}
+
+int Arena::CheckGuards() const {
+    for (int c = 0; c < kCells; ++c) {
+        if (count_[c] == 0) {
+            continue;
+        }
+        const Point* first = reinterpret_cast<const Point*>(page_[c] + page_size_) - (count_[c] + 1);
+        const Point* sides[2] = {first - 1, first + count_[c]};
+        for (int s = 0; s < 2; ++s) {
+            if (Bits(sides[s]->x) != kGuard || Bits(sides[s]->y) != kGuard) {
+                return 1 + (2 * c) + s;
+            }
+        }
+    }
+    return 0;
+}
+
+void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Outcome* o) {
+    std::memset(o, 0, sizeof *o);
+    arena.Reset();
+    Recorder r{o};
+    const double* v = c.v;
+    const uint64_t k0 = Canary(index, 0);
+    const uint64_t k1 = Canary(index, 1);
+    const uint64_t k2 = Canary(index, 2);
+    const uint64_t k3 = Canary(index, 3);
+    const uint64_t in0 = Bits(v[0]), in1 = Bits(v[1]), in2 = Bits(v[2]), in3 = Bits(v[3]);
+    switch (c.kind) {
+    case kCtorVoid:
+    case kCtorDD:
+    case kCtorIII: {
+        Point* p = arena.Place(kCellSelf, 1);
+        Set(p, k0, k1);
+        if (c.kind == kCtorVoid) {
+            lib.CtorVoid(p);
+        } else if (c.kind == kCtorDD) {
+            lib.CtorDD(p, v[0], v[1]);
+        } else {
+            lib.CtorIII(p, c.n[0], c.n[1], c.n[2]);
+        }
+        r.PutPoint(kLabX, k0, k1, p);
+        break;
+    }
+    case kAssign:
+    case kEqual:
+    case kSub:
+    case kDistance:
+    case kModulo:
+    case kModuloSquare:
+    case kSetPoint: {
+        Point* self = arena.Place(kCellSelf, 1);
+        Set(self, in0, in1);
+        const bool two = c.kind != kModulo && c.kind != kModuloSquare && c.kind != kSetPoint;
+        Point* other = two ? arena.Place(kCellOther, 1) : nullptr;
+        if (two) {
+            Set(other, in2, in3);
+        }
+        if (c.kind == kAssign) {
+            Point* ret = lib.Assign(self, other);
+            o->has_int = 1;
+            o->ret = (ret == self) ? 1 : 0; // the assigned-to point, as a reference
+            r.PutPoint(kLabX, in0, in1, self);
+        } else if (c.kind == kEqual) {
+            o->has_int = 1;
+            o->ret = lib.Equal(self, other);
+            r.PutPoint(kLabXSame, in0, in1, self);
+        } else if (c.kind == kSub) {
+            Point* result = arena.Place(kCellOut, 1);
+            Set(result, k0, k1);
+            lib.Sub(self, other, result);
+            r.PutPoint(kLabResultX, k0, k1, result);
+            r.PutPoint(kLabXSame, in0, in1, self);
+        } else if (c.kind == kDistance) {
+            const double d = lib.Distance(self, other);
+            r.Put(kLabDistance, k2, &d);
+            r.PutPoint(kLabXSame, in0, in1, self);
+        } else if (c.kind == kModulo || c.kind == kModuloSquare) {
+            const double d = (c.kind == kModulo) ? lib.Modulo(self) : lib.ModuloSquare(self);
+            r.Put(c.kind == kModulo ? kLabModulo : kLabSquare, k2, &d);
+            r.PutPoint(kLabXSame, in0, in1, self);
+        } else {
+            lib.SetPoint(self, v[2], v[3]);
+            r.PutPoint(kLabX, in0, in1, self);
+        }
+        if (two) {
+            r.PutPoint(kLabOtherXSame, in2, in3, other);
+        }
+        break;
+    }
+    case kValidPoints:
+        o->has_int = 1;
+        o->ret = lib.ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+    case kTypeIntersectCircles:
+        o->has_int = 1;
+        o->ret = lib.TypeIntersectCircles(Point{v[0], v[1]}, v[2], Point{v[3], v[4]}, v[5]);
+        break;
+    case kIntersectCircles: {
+        const uint64_t rx = Bits(v[6]), ry = Bits(v[7]);
+        Point* out = arena.Place(kCellOut, 1);
+        Point* ref = nullptr;
+        uint64_t ox = k0, oy = k1;
+        if (c.ref == kRefSeparate) {
+            ref = arena.Place(kCellRef, 1);
+            Set(ref, rx, ry);
+        } else if (c.ref != kRefNone) {
+            ox = rx; // PtRef is PtOut, holding the reference
+            oy = ry;
+            ref = out;
+        }
+        Set(out, ox, oy);
+        o->has_int = 1;
+        o->ret = lib.IntersectCircles(Point{v[0], v[1]}, v[2], Point{v[3], v[4]}, v[5], out, ref);
+        r.PutPoint(kLabOutX, ox, oy, out);
+        if (c.ref == kRefSeparate) {
+            r.PutPoint(kLabRefXSame, rx, ry, ref);
+        }
+        break;
+    }
+    case kIntersectCircleLine: {
+        const uint64_t rx = Bits(v[7]), ry = Bits(v[8]);
+        Point* slots = arena.Place(kCellOut, 2);
+        Point* ref = nullptr;
+        uint64_t s0x = k0, s0y = k1, s1x = k2, s1y = k3;
+        if (c.ref == kRefSeparate) {
+            ref = arena.Place(kCellRef, 1);
+            Set(ref, rx, ry);
+        } else if (c.ref == kRefIsOut) {
+            s0x = rx;
+            s0y = ry;
+            ref = &slots[0];
+        } else if (c.ref == kRefIsSlot1) {
+            s1x = rx;
+            s1y = ry;
+            ref = &slots[1];
+        }
+        Set(&slots[0], s0x, s0y);
+        Set(&slots[1], s1x, s1y);
+        o->has_int = 1;
+        o->ret = lib.IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots, ref);
+        r.PutPoint(kLabSlot0X, s0x, s0y, &slots[0]);
+        r.PutPoint(kLabSlot1X, s1x, s1y, &slots[1]);
+        if (c.ref == kRefSeparate) {
+            r.PutPoint(kLabRefXSame, rx, ry, ref);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    o->guard = static_cast<uint8_t>(arena.CheckGuards());
+    o->kind = static_cast<uint8_t>(c.kind);
+}
+
+// The bits compared: MXCSR without its six sticky flags; the whole x87
+// control word (exception masks, precision, rounding).
+constexpr uint32_t kSseControl = 0xffc0;
+constexpr uint32_t kX87Control = 0x1f3f;
+
+FpEnv ReadFpEnv() {
+    FpEnv e{0, 0};
+#if defined(VXC_X86)
+    e.sse = _mm_getcsr() & kSseControl;
+#if defined(__GNUC__)
+    uint16_t cw = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    e.x87 = cw & kX87Control;
+#endif
+#elif defined(__aarch64__)
+    // FPCR: rounding, flush-to-zero, default NaN, trap enables.
+    e.sse = static_cast<uint32_t>(__builtin_aarch64_get_fpcr());
+#else
+    e.sse = static_cast<uint32_t>(std::fegetround());
+#endif
+    return e;
+}
+
+void SetDefaultFpEnv() {
+#if defined(_WIN32)
+    // What a Windows process starts with: all exceptions masked, round to
+    // nearest, no flush-to-zero; the x87 unit at 53-bit precision.
+    _mm_setcsr(0x1f80);
+#if defined(__GNUC__)
+    const uint16_t cw = 0x027f;
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+#endif
+#else
+    std::fesetenv(FE_DFL_ENV);
+#endif
+}
+
+std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
+    std::string what;
+    auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
+#if defined(VXC_X86)
+    const uint32_t d = from.sse ^ to.sse;
+    if (d & 0x8000) {
+        add((to.sse & 0x8000) ? "turns on flush-to-zero" : "turns off flush-to-zero");
+    }
+    if (d & 0x0040) {
+        add((to.sse & 0x0040) ? "turns on denormals-are-zero" : "turns off denormals-are-zero");
+    }
+    if (d & 0x6000) {
+        static const char* const kModes[] = {"to nearest", "downward", "upward", "toward zero"};
+        add(std::string("changes the SSE rounding to ") + kModes[(to.sse >> 13) & 3]);
+    }
+    if (d & 0x1f80) {
+        add("changes the SSE exception masks");
+    }
+    if (from.x87 != to.x87) {
+        add("changes the x87 control word");
+    }
+#endif
+    if (what.empty()) {
+        add("changes the floating-point control bits");
+    }
+    char regs[96];
+    std::snprintf(regs, sizeof regs, " (control bits %#x -> %#x", from.sse, to.sse);
+    what += regs;
+    if (from.x87 != to.x87) {
+        std::snprintf(regs, sizeof regs, ", x87 control word %#x -> %#x", from.x87, to.x87);
+        what += regs;
+    }
+    return what + ")";
+}
+
+} // namespace vxcompare

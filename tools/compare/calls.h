@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The worker's side of a comparison: the records handed to a library, each
+// between two guard records with a protected page after them, one call per
+// case, and the floating-point environment the calls run in.
+#ifndef VARDIMOX_TOOLS_COMPARE_CALLS_H
+#define VARDIMOX_TOOLS_COMPARE_CALLS_H
+
+#include "cases.h"
+#include "library.h"
+#include "outcome.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxcompare {
+
+// One fixed arena, set up once: each cell is the end of a page whose next
+// page is inaccessible, so a write one record past the cell's trailing guard
+// faults, and a write into a guard is seen after the call. No protection
+// changes per case.
+class Arena {
+  public:
+    bool Init();
+    // Lays out `count` records of cell `c` (guards included) and returns the first.
+    Point* Place(Cell c, int count);
+    // 0, or the guard code (see Outcome::guard) of the first guard overwritten.
+    int CheckGuards() const;
+    void Reset() {
+        for (int& n : count_) {
+            n = 0;
+        }
+    }
+
+  private:
+    unsigned char* page_[kCells] = {};
+    size_t page_size_ = 0;
+    int count_[kCells] = {};
+};
+
+// Runs case `c` (number `index`) through `lib` with its records in `arena`.
+void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Outcome* o);
+
+// The control part of the floating-point environment: on x86 the SSE
+// control bits of MXCSR (rounding, flush-to-zero, denormals-are-zero,
+// exception masks) and the x87 control word; never the sticky status flags,
+// which an ordinary inexact result sets.
+struct FpEnv {
+    uint32_t sse;
+    uint32_t x87;
+    bool operator==(const FpEnv& o) const { return sse == o.sse && x87 == o.x87; }
+    bool operator!=(const FpEnv& o) const { return !(*this == o); }
+};
+FpEnv ReadFpEnv();
+// The platform's default environment, as a fresh process of a host starts with.
+void SetDefaultFpEnv();
+// What changed from `from` to `to`: "turns on flush-to-zero", "changes the
+// rounding to toward zero", ... and the register values.
+std::string DescribeFpChange(const FpEnv& from, const FpEnv& to);
+
+} // namespace vxcompare
+
+#endif

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// What one call of one entry point produced, as a worker hands it to the
+// tool: the return value, and for every record the call may touch the bits
+// it held before the call and after it. A worker writes these into memory
+// the tool shares with it, so they hold no pointers.
+#ifndef VARDIMOX_TOOLS_COMPARE_OUTCOME_H
+#define VARDIMOX_TOOLS_COMPARE_OUTCOME_H
+
+#include "cases.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxcompare {
+
+// The names of the values an outcome holds.
+enum Label : uint8_t {
+    kLabX,
+    kLabY,
+    kLabXSame,
+    kLabYSame,
+    kLabOtherXSame,
+    kLabOtherYSame,
+    kLabResultX,
+    kLabResultY,
+    kLabDistance,
+    kLabModulo,
+    kLabSquare,
+    kLabOutX,
+    kLabOutY,
+    kLabRefXSame,
+    kLabRefYSame,
+    kLabSlot0X,
+    kLabSlot0Y,
+    kLabSlot1X,
+    kLabSlot1Y,
+    kLabels
+};
+extern const char* const kLabelNames[kLabels];
+
+// The records a call is handed, each between two guard records.
+enum Cell : uint8_t { kCellSelf, kCellOther, kCellOut, kCellRef, kCells };
+
+struct Outcome {
+    int32_t ret;
+    uint8_t has_int;
+    uint8_t count;
+    // 0, or 1 + 2 * cell + (0 for the guard before the cell, 1 after it):
+    // the first guard record the call overwrote.
+    uint8_t guard;
+    uint8_t kind; // the case's Kind
+    uint8_t label[8];
+    uint64_t before[8]; // a returned double: a canary it cannot equal by chance
+    uint64_t after[8];
+};
+
+// The same bits; NaN written on both sides, with another sign or payload;
+// or a real difference.
+enum Verdict { kSame, kNaNOnly, kDifferent };
+
+Verdict Compare(const Outcome& a, const Outcome& b);
+
+bool IsNaN(uint64_t u);
+
+// "wrote past slot 1" and the like, for a guard code of this kind of case.
+std::string GuardText(const Case& c, int guard);
+
+} // namespace vxcompare
+
+#endif

@@ -1,0 +1,547 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "worker.h"
+
+#include "library.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#endif
+
+namespace vxcompare {
+
+namespace {
+
+void SetMessage(Shared* sh, const std::string& text) {
+    std::snprintf(sh->message, sizeof sh->message, "%s", text.c_str());
+}
+
+// The worker's life: load, report, then run batches until the tool closes
+// the channel or ends the process. `wait` blocks for a request (false: the
+// tool is gone); `reply` wakes the tool.
+template <typename WaitFn, typename ReplyFn>
+void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
+    SetDefaultFpEnv();
+    const FpEnv env = ReadFpEnv();
+    Arena arena;
+    if (!arena.Init()) {
+        SetMessage(sh, "cannot set up the guarded records");
+        sh->reply = kReplySetupFailed;
+        reply();
+        return;
+    }
+    const std::vector<Case> table = TableCases();
+    sh->at = kLoading;
+    Library lib(sh->path);
+    if (!lib.ok()) {
+        SetMessage(sh, lib.error());
+        sh->reply = kReplyLoadFailed;
+        reply();
+        return;
+    }
+    sh->env_before = env;
+    sh->env_after = ReadFpEnv();
+    const bool loaded = sh->env_after == env;
+    sh->reply = loaded ? kReplyLoaded : kReplyEnvAtLoad;
+    reply();
+    if (!loaded) {
+        return;
+    }
+    while (wait()) {
+        const uint64_t first = sh->first;
+        const uint32_t count = sh->count;
+        const uint64_t seed = sh->seed;
+        Outcome* const out = sh->out[sh->slot & 1];
+        uint32_t outcome = kReplyBatchDone;
+        sh->done = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t index = first + i;
+            sh->at = index;
+            const Case c = index < table.size() ? table[index] : Generate(seed, index - table.size());
+            RunCase(lib, arena, c, index, &out[i]);
+            const FpEnv now = ReadFpEnv();
+            if (now != env) {
+                sh->env_before = env;
+                sh->env_after = now;
+                outcome = kReplyEnvChanged;
+                sh->done = i + 1;
+                break;
+            }
+        }
+        // Read back by the tool only after the reply; once it has it, it may
+        // write the next request at once, so the worker keeps its own copy.
+        sh->reply = outcome;
+        reply();
+        if (outcome != kReplyBatchDone) {
+            return;
+        }
+    }
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+#if !defined(_WIN32)
+Shared* g_worker_shared = nullptr;
+
+void OnFault(int sig, siginfo_t* info, void*) {
+    if (g_worker_shared != nullptr) {
+        g_worker_shared->fault_signal = sig;
+        g_worker_shared->fault_address =
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(info->si_addr));
+    }
+    // Die of the signal itself, so the tool sees it in the exit status.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+const char* SignalName(int sig) {
+    switch (sig) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGTRAP:
+        return "SIGTRAP";
+    case SIGKILL:
+        return "SIGKILL";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGSYS:
+        return "SIGSYS";
+    default:
+        return nullptr;
+    }
+}
+#endif
+
+} // namespace
+
+Worker::Worker(const std::string& path) : path_(path) {}
+
+Worker::~Worker() {
+    Stop();
+#if defined(_WIN32)
+    if (shared_ != nullptr) {
+        UnmapViewOfFile(shared_);
+    }
+    for (void* h : {mapping_, request_, reply_}) {
+        if (h != nullptr) {
+            CloseHandle(h);
+        }
+    }
+#else
+    if (shared_ != nullptr) {
+        munmap(shared_, sizeof(Shared));
+    }
+#endif
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+Shared* g_worker_shared = nullptr;
+
+LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    // Only errors end the worker; informational codes (a debug string, a
+    // thread's name) and exceptions a library handles itself pass on.
+    if ((code & 0xc0000000u) != 0xc0000000u) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    if (g_worker_shared != nullptr) {
+        g_worker_shared->fault_code = code;
+        const ULONG_PTR* info = e->ExceptionRecord->ExceptionInformation;
+        g_worker_shared->fault_address =
+            (code == EXCEPTION_ACCESS_VIOLATION && e->ExceptionRecord->NumberParameters >= 2)
+                ? static_cast<uint64_t>(info[1])
+                : static_cast<uint64_t>(
+                      reinterpret_cast<uintptr_t>(e->ExceptionRecord->ExceptionAddress));
+    }
+    // Ends here, before any debugger is started: the exit code is the
+    // exception code.
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+HANDLE g_job = nullptr;
+
+} // namespace
+
+int WorkerProcessMain(int argc, char** argv) {
+    if (argc < 5) {
+        return 3;
+    }
+    auto handle = [](const char* s) {
+        return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(s, nullptr, 10)));
+    };
+    const HANDLE mapping = handle(argv[2]);
+    const HANDLE request = handle(argv[3]);
+    const HANDLE reply = handle(argv[4]);
+    Shared* sh =
+        static_cast<Shared*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+    if (sh == nullptr) {
+        return 3;
+    }
+    g_worker_shared = sh;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    AddVectoredExceptionHandler(1, OnException);
+    WorkerLoop(
+        sh, [&] { return WaitForSingleObject(request, INFINITE) == WAIT_OBJECT_0; },
+        [&] { SetEvent(reply); });
+    return 0;
+}
+
+bool Worker::Start(std::string* error) {
+    if (shared_ == nullptr) {
+        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(sizeof(Shared)), nullptr);
+        request_ = CreateEventA(&sa, FALSE, FALSE, nullptr);
+        reply_ = CreateEventA(&sa, FALSE, FALSE, nullptr);
+        if (mapping_ == nullptr || request_ == nullptr || reply_ == nullptr) {
+            *error = "cannot set up a worker process (shared memory, events)";
+            return false;
+        }
+        shared_ = static_cast<Shared*>(
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+        if (shared_ == nullptr) {
+            *error = "cannot map the memory shared with a worker";
+            return false;
+        }
+        if (g_job == nullptr) {
+            // Workers end with the tool, however it ends (a closed console too).
+            g_job = CreateJobObjectA(nullptr, nullptr);
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit;
+            std::memset(&limit, 0, sizeof limit);
+            limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            if (g_job != nullptr) {
+                SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limit,
+                                        sizeof limit);
+            }
+        }
+    }
+    std::memset(shared_, 0, offsetof(Shared, out));
+    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
+    ResetEvent(request_);
+    ResetEvent(reply_);
+    char exe[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    if (n == 0 || n >= sizeof exe) {
+        *error = "cannot find the tool's own program file to start a worker";
+        return false;
+    }
+    std::string cmd = std::string("\"") + exe + "\" --vardimox-worker " +
+                      std::to_string(reinterpret_cast<uintptr_t>(mapping_)) + " " +
+                      std::to_string(reinterpret_cast<uintptr_t>(request_)) + " " +
+                      std::to_string(reinterpret_cast<uintptr_t>(reply_));
+    STARTUPINFOA si;
+    std::memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    // A library's own output goes to the tool's stderr, never into its report.
+    si.hStdInput = nullptr;
+    si.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(exe, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        *error = "cannot start a worker process (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    if (g_job != nullptr) {
+        AssignProcessToJobObject(g_job, pi.hProcess);
+    }
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    running_ = true;
+    return true;
+}
+
+void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
+    shared_->slot = slot;
+    shared_->seed = seed;
+    shared_->first = first;
+    shared_->count = count;
+    shared_->at = first;
+    shared_->reply = kReplyNone;
+    SetEvent(request_);
+}
+
+Worker::Wait Worker::Await(double seconds) {
+    uint64_t last_at = shared_->at;
+    double last_change = Now();
+    for (;;) {
+        HANDLE hs[2] = {reply_, process_};
+        const DWORD r = WaitForMultipleObjects(2, hs, FALSE, 200);
+        if (r == WAIT_OBJECT_0) {
+            return kReplied;
+        }
+        if (r == WAIT_OBJECT_0 + 1) {
+            DWORD code = 0;
+            GetExitCodeProcess(process_, &code);
+            exit_code_ = code;
+            CloseHandle(process_);
+            process_ = nullptr;
+            running_ = false;
+            return kDied;
+        }
+        const uint64_t at = shared_->at;
+        const double now = Now();
+        if (at != last_at) {
+            last_at = at;
+            last_change = now;
+        } else if (now - last_change >= seconds) {
+            return kTimedOut;
+        }
+    }
+}
+
+void Worker::Stop() {
+    if (running_ && process_ != nullptr) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+    running_ = false;
+}
+
+std::string Worker::DeathText() const {
+    const unsigned long code = shared_->fault_code != 0 ? shared_->fault_code : exit_code_;
+    const char* name = nullptr;
+    switch (code) {
+    case 0xc0000005:
+        name = "access violation";
+        break;
+    case 0xc000001d:
+        name = "illegal instruction";
+        break;
+    case 0xc0000094:
+        name = "integer division by zero";
+        break;
+    case 0xc00000fd:
+        name = "stack overflow";
+        break;
+    case 0xc0000409:
+        name = "stack buffer overrun";
+        break;
+    default:
+        break;
+    }
+    char buf[96];
+    if ((code & 0xc0000000u) == 0xc0000000u) {
+        std::snprintf(buf, sizeof buf, "exception 0x%08lx%s%s%s", code, name ? " (" : "",
+                      name ? name : "", name ? ")" : "");
+    } else {
+        std::snprintf(buf, sizeof buf, "ended with exit code %lu", code);
+    }
+    return buf;
+}
+
+#else
+
+int WorkerProcessMain(int, char**) {
+    return 3; // Linux workers are forked, never started by name
+}
+
+bool Worker::Start(std::string* error) {
+    if (shared_ == nullptr) {
+        void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                       -1, 0);
+        if (p == MAP_FAILED) {
+            *error = std::string("cannot map memory to share with a worker: ") + std::strerror(errno);
+            return false;
+        }
+        shared_ = static_cast<Shared*>(p);
+    }
+    std::memset(shared_, 0, offsetof(Shared, out));
+    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
+    int req[2], rep[2];
+    if (pipe(req) != 0) {
+        *error = std::string("cannot start a worker: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe(rep) != 0) {
+        close(req[0]);
+        close(req[1]);
+        *error = std::string("cannot start a worker: ") + std::strerror(errno);
+        return false;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("cannot start a worker: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        close(req[1]);
+        close(rep[0]);
+        if (request_fd_ >= 0) {
+            close(request_fd_); // an earlier worker's, when this one restarts it
+            close(reply_fd_);
+        }
+#if defined(__linux__)
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the tool, however it ends
+#endif
+        // A library's own output goes to the tool's stderr, never into its report.
+        dup2(2, 1);
+        g_worker_shared = shared_;
+        static char alt[1 << 16];
+        stack_t ss;
+        ss.ss_sp = alt;
+        ss.ss_size = sizeof alt;
+        ss.ss_flags = 0;
+        sigaltstack(&ss, nullptr);
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = OnFault;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+            sigaction(sig, &sa, nullptr);
+        }
+        signal(SIGINT, SIG_IGN); // the tool reports an interruption, not its workers
+        signal(SIGPIPE, SIG_DFL);
+        const int in = req[0];
+        const int out = rep[1];
+        WorkerLoop(
+            shared_,
+            [&] {
+                char b;
+                for (;;) {
+                    const ssize_t n = read(in, &b, 1);
+                    if (n == 1) {
+                        return true;
+                    }
+                    if (n < 0 && errno == EINTR) {
+                        continue;
+                    }
+                    return false;
+                }
+            },
+            [&] {
+                const char b = 1;
+                while (write(out, &b, 1) < 0 && errno == EINTR) {
+                }
+            });
+        _exit(0);
+    }
+    close(req[0]);
+    close(rep[1]);
+    fcntl(req[1], F_SETFD, FD_CLOEXEC);
+    fcntl(rep[0], F_SETFD, FD_CLOEXEC);
+    pid_ = pid;
+    request_fd_ = req[1];
+    reply_fd_ = rep[0];
+    running_ = true;
+    return true;
+}
+
+void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
+    shared_->slot = slot;
+    shared_->seed = seed;
+    shared_->first = first;
+    shared_->count = count;
+    shared_->at = first;
+    shared_->reply = kReplyNone;
+    const char b = 1;
+    while (write(request_fd_, &b, 1) < 0 && errno == EINTR) {
+    }
+}
+
+Worker::Wait Worker::Await(double seconds) {
+    uint64_t last_at = shared_->at;
+    double last_change = Now();
+    for (;;) {
+        struct pollfd p = {reply_fd_, POLLIN, 0};
+        const int r = poll(&p, 1, 200);
+        if (r > 0) {
+            char b;
+            const ssize_t n = read(reply_fd_, &b, 1);
+            if (n == 1) {
+                return kReplied;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            // The channel closed: the worker is gone.
+            while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+            }
+            running_ = false;
+            close(request_fd_);
+            close(reply_fd_);
+            request_fd_ = reply_fd_ = -1;
+            return kDied;
+        }
+        const uint64_t at = shared_->at;
+        const double now = Now();
+        if (at != last_at) {
+            last_at = at;
+            last_change = now;
+        } else if (now - last_change >= seconds) {
+            return kTimedOut;
+        }
+    }
+}
+
+void Worker::Stop() {
+    if (running_) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        running_ = false;
+    }
+    if (request_fd_ >= 0) {
+        close(request_fd_);
+        close(reply_fd_);
+        request_fd_ = reply_fd_ = -1;
+    }
+}
+
+std::string Worker::DeathText() const {
+    int sig = 0;
+    if (WIFSIGNALED(status_)) {
+        sig = WTERMSIG(status_);
+    } else if (shared_->fault_signal != 0) {
+        sig = shared_->fault_signal;
+    }
+    if (sig != 0) {
+        const char* name = SignalName(sig);
+        return name != nullptr ? name : "signal " + std::to_string(sig);
+    }
+    if (WIFEXITED(status_)) {
+        return "exited with status " + std::to_string(WEXITSTATUS(status_));
+    }
+    return "ended";
+}
+
+#endif
+
+} // namespace vxcompare

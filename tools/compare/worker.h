@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// Each library runs in a worker process of its own, which loads it alone
+// into a fresh process with the platform's default floating-point
+// environment and runs the cases the tool asks for, in batches, writing the
+// outcomes into memory the two processes share. What a library does to its
+// process (a crash, a hang, a write outside its records, a changed
+// floating-point environment) then stays in its worker, and the tool reports
+// it. Linux: fork without exec (under qemu-user a program cannot re-execute
+// itself), before any thread starts, and before the tool loads anything.
+// Windows: the tool started again by CreateProcess in worker mode.
+#ifndef VARDIMOX_TOOLS_COMPARE_WORKER_H
+#define VARDIMOX_TOOLS_COMPARE_WORKER_H
+
+#include "calls.h"
+#include "outcome.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxcompare {
+
+constexpr uint32_t kBatch = 4096;
+constexpr uint64_t kLoading = ~0ULL; // Shared::at while the library loads
+
+enum Reply : uint32_t {
+    kReplyNone,
+    kReplyLoaded,
+    kReplyLoadFailed,   // message says why
+    kReplyEnvAtLoad,    // env_before -> env_after when the library was loaded
+    kReplyBatchDone,    // done outcomes
+    kReplyEnvChanged,   // by the call of case `at`; done outcomes, that case included
+    kReplySetupFailed,  // message says why
+};
+
+struct Shared {
+    // Written by the tool.
+    uint64_t seed;
+    uint64_t first;
+    uint32_t count;
+    uint32_t slot; // which half of `out` the batch goes to
+
+    char path[4096];
+    // Written by the worker.
+    volatile uint64_t at; // the case being run, or kLoading
+    uint32_t reply;
+    uint32_t done;
+    FpEnv env_before;
+    FpEnv env_after;
+    // A crash, as the worker saw it: a signal (Linux) or an exception code
+    // (Windows), and the address the fault was at.
+    int32_t fault_signal;
+    uint32_t fault_code;
+    uint64_t fault_address;
+    char message[2048];
+    // Two halves: the tool compares one batch while the workers run the next.
+    Outcome out[2][kBatch];
+};
+
+class Worker {
+  public:
+    explicit Worker(const std::string& path);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Starts the worker process; it loads the library and replies.
+    bool Start(std::string* error);
+    // Asks for cases first .. first + count - 1.
+    void Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot);
+
+    enum Wait { kReplied, kDied, kTimedOut };
+    // Waits for the reply; kTimedOut once the worker has stayed on one case
+    // (or on loading) for `seconds`.
+    Wait Await(double seconds);
+    // Ends the process, if it still runs, and waits for it.
+    void Stop();
+    // After kDied: "SIGSEGV" or "exception 0xc0000005 (access violation)".
+    std::string DeathText() const;
+
+    Shared* shared() const { return shared_; }
+
+  private:
+    std::string path_;
+    Shared* shared_ = nullptr;
+    bool running_ = false;
+#if defined(_WIN32)
+    void* mapping_ = nullptr;
+    void* request_ = nullptr;
+    void* reply_ = nullptr;
+    void* process_ = nullptr;
+    unsigned long exit_code_ = 0;
+#else
+    int pid_ = -1;
+    int request_fd_ = -1;
+    int reply_fd_ = -1;
+    int status_ = 0;
+#endif
+};
+
+// The worker mode of the tool on Windows: `--vardimox-worker M Q R`, the
+// inherited handles of the shared memory and of the two events.
+int WorkerProcessMain(int argc, char** argv);
+
+} // namespace vxcompare
+
+#endif
