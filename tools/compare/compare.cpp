@@ -478,7 +478,7 @@ int Run::Main() {
                                    death.compare(0, 6, "signal") == 0;
                 what[k] = name + (crash ? " crashed (" + death + ")" : " ended (" + death + ")") +
                           " in " + entry + " on case " + std::to_string(at);
-                if (crash && sh->fault_address != 0) {
+                if (crash && (sh->fault_signal != 0 || sh->fault_code != 0)) {
                     what[k] += ", at address " + Hex(sh->fault_address);
                 }
             } else if (sh->reply == kReplyEnvChanged) {

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// Test fixtures, never shipped: the library with one fault each, chosen by
+// VXF_FAULT at compile time. The two circle routines are the library's own
+// inline arithmetic with the fault added; every other entry point is the
+// library's. vardimox-compare must give each its own verdict.
+//   VXF_CRASH    IntersectCircles crashes on its 5000th call
+//   VXF_HANG     IntersectCircleLine never returns from its 3000th call
+//   VXF_PAST     IntersectCircleLine writes one record past its two slots
+//                when it finds two crossings
+//   VXF_REF      IntersectCircles writes a NaN into a PtRef record of its own
+//   VXF_NANOUT   IntersectCircles leaves PtOut unwritten when it would write
+//                a NaN crossing and return 1
+//   VXF_PAYLOAD  every NaN coordinate either routine writes has its sign
+//                flipped: NaN only
+//   VXF_FTZ      nothing in the arithmetic; the fixture is linked with
+//                -ffast-math, whose start-up code turns on flush-to-zero for
+//                the process that loads it
+#include "../../src/circles/intersect_circle_line.h"
+#include "../../src/circles/intersect_circles.h"
+
+#include <math.h>
+#include <string.h>
+
+#define VXF_CRASH 1
+#define VXF_HANG 2
+#define VXF_PAST 3
+#define VXF_REF 4
+#define VXF_NANOUT 5
+#define VXF_PAYLOAD 6
+#define VXF_FTZ 7
+
+namespace {
+
+int circle_calls = 0;
+int line_calls = 0;
+
+#if VXF_FAULT == VXF_PAYLOAD
+void FlipNaN(double* d) {
+    if (isnan(*d)) {
+        unsigned long long u;
+        memcpy(&u, d, sizeof u);
+        u ^= 1ULL << 63;
+        memcpy(d, &u, sizeof u);
+    }
+}
+#endif
+
+} // namespace
+
+int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
+                                   CFloatPoint* PtOut, CFloatPoint* PtRef) {
+    ++circle_calls;
+#if VXF_FAULT == VXF_CRASH
+    if (circle_calls == 5000) {
+        *static_cast<volatile int*>(nullptr) = 1;
+    }
+#endif
+#if VXF_FAULT == VXF_NANOUT
+    const CFloatPoint before = *PtOut;
+#endif
+    const int n = vardimox::IntersectCircles(vardimox::Vec{center1.x, center1.y}, r1,
+                                             vardimox::Vec{center2.x, center2.y}, r2, PtOut, PtRef);
+#if VXF_FAULT == VXF_NANOUT
+    if (n == 1 && (isnan(PtOut->x) || isnan(PtOut->y))) {
+        *PtOut = before;
+    }
+#elif VXF_FAULT == VXF_REF
+    if (PtRef != nullptr && PtRef != PtOut) {
+        PtRef->x = NAN;
+    }
+#elif VXF_FAULT == VXF_PAYLOAD
+    if (n == 1) {
+        FlipNaN(&PtOut->x);
+        FlipNaN(&PtOut->y);
+    }
+#endif
+    return n;
+}
+
+int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1, double y1,
+                                      double x2, double y2, CFloatPoint* PtOut,
+                                      CFloatPoint* PtRef) {
+    ++line_calls;
+#if VXF_FAULT == VXF_HANG
+    if (line_calls == 3000) {
+        volatile int spin = 1;
+        while (spin) {
+        }
+    }
+#endif
+    const int n = vardimox::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef);
+#if VXF_FAULT == VXF_PAST
+    if (n == 2) {
+        PtOut[2] = PtOut[1];
+    }
+#elif VXF_FAULT == VXF_PAYLOAD
+    for (int i = 0; i < n; ++i) {
+        FlipNaN(&PtOut[i].x);
+        FlipNaN(&PtOut[i].y);
+    }
+#endif
+    return n;
+}

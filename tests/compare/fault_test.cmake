@@ -1,0 +1,95 @@
+cmake_minimum_required(VERSION 3.25)
+# One row of tests/compare/CMakeLists.txt's table: makes library B (-DKIND,
+# -DFIXTURE), runs -DTOOL with -DLIB as A and -DARGS, and checks the exit
+# status (-DSTATUS) and that the output matches -DPATTERN. A `>FILE`
+# argument sends stdout to FILE.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+set(b "")
+if(FIXTURE)
+  set(b ${FIXTURE})
+elseif(KIND STREQUAL "self")
+  set(b ${LIB})
+elseif(KIND STREQUAL "truncated")
+  # The first 40% of the library: its headers intact, its segments cut short.
+  # Written by python: CMake's file(WRITE) cannot write arbitrary bytes.
+  execute_process(COMMAND ${PYTHON} -c
+    "import sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(d[:len(d)*2//5])"
+    ${LIB} ${WORK}/truncated.so COMMAND_ERROR_IS_FATAL ANY)
+  set(b ${WORK}/truncated.so)
+elseif(KIND STREQUAL "dir")
+  set(b ${WORK})
+elseif(KIND STREQUAL "fifo")
+  execute_process(COMMAND mkfifo ${WORK}/fifo COMMAND_ERROR_IS_FATAL ANY)
+  set(b ${WORK}/fifo)
+elseif(KIND STREQUAL "zero")
+  set(b /dev/zero)
+elseif(KIND STREQUAL "newline")
+  # A path with a newline, a tab, a quote and a byte that is not UTF-8.
+  execute_process(COMMAND ${PYTHON} -c
+    "import os,sys,shutil; shutil.copy(sys.argv[1], os.fsencode(sys.argv[2]) + b\"/odd\\n\\tname'\\xff.so\")"
+    ${ROUNDING} ${WORK} COMMAND_ERROR_IS_FATAL ANY)
+  set(b "")
+endif()
+
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+list(TRANSFORM args REPLACE "<sp>" " ")
+set(stdout_file "")
+set(run_args "")
+foreach(a IN LISTS args)
+  if(a MATCHES "^>(.*)")
+    set(stdout_file ${CMAKE_MATCH_1})
+  else()
+    list(APPEND run_args "${a}")
+  endif()
+endforeach()
+if(KIND STREQUAL "cli")
+  set(command ${CLI} ${run_args})
+elseif(KIND STREQUAL "newline")
+  # The odd name goes through python, which passes it byte for byte (no ';'
+  # in the code: the command is a CMake list).
+  set(command ${PYTHON} -c
+    "import os, subprocess, sys
+p = os.fsencode(sys.argv[3]) + b\"/odd\\n\\tname'\\xff.so\"
+sys.exit(subprocess.run([sys.argv[1], sys.argv[2], p] + sys.argv[4:]).returncode)"
+    ${TOOL} ${LIB} ${WORK} ${run_args})
+else()
+  set(command ${TOOL} ${LIB} ${b} ${run_args})
+endif()
+if(stdout_file)
+  execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_FILE ${stdout_file}
+    ERROR_VARIABLE out)
+else()
+  execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(APPEND out "${err}")
+endif()
+if(NOT rc STREQUAL STATUS)
+  message(FATAL_ERROR "exit ${rc}, expected ${STATUS}:\n${out}")
+endif()
+
+if(PATTERN STREQUAL "JSON")
+  # The report parses as JSON, names B byte for byte, and its replay lines
+  # give the same path back through the shell's quoting.
+  file(WRITE ${WORK}/report.json "${out}")
+  execute_process(COMMAND ${PYTHON} -c [=[
+import json, os, shlex, sys
+r = json.load(open(sys.argv[1], encoding="utf-8"))
+want = os.fsencode(sys.argv[2]) + b"/odd\n\tname'\xff.so"
+got = r["b"].encode("utf-8", "surrogateescape")
+assert got == want, (got, want)
+assert r["result"] == "different" and r["differences"], r["result"]
+line = r["differences"][0]["replay"]
+assert os.fsencode(shlex.split(line)[2]) == want, line
+print("parsed; b and the replay line give the path back")
+]=] ${WORK}/report.json ${WORK} RESULT_VARIABLE prc OUTPUT_VARIABLE pout ERROR_VARIABLE perr)
+  if(NOT prc EQUAL 0)
+    message(FATAL_ERROR "the --json report does not parse or lost the path:\n${perr}\n${out}")
+  endif()
+  message(STATUS "${pout}")
+  return()
+endif()
+if(NOT out MATCHES "${PATTERN}")
+  message(FATAL_ERROR "the output does not match '${PATTERN}':\n${out}")
+endif()
+message(STATUS "${out}")
