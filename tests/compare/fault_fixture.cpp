@@ -20,8 +20,8 @@
 #include "../../src/circles/intersect_circle_line.h"
 #include "../../src/circles/intersect_circles.h"
 
-#include <math.h>
-#include <string.h>
+// No C runtime header: the Windows fixtures are built without one, as the DLL is.
+#define VXF_ISNAN(d) __builtin_isnan(d)
 
 #define VXF_CRASH 1
 #define VXF_HANG 2
@@ -38,11 +38,11 @@ int line_calls = 0;
 
 #if VXF_FAULT == VXF_PAYLOAD
 void FlipNaN(double* d) {
-    if (isnan(*d)) {
+    if (VXF_ISNAN(*d)) {
         unsigned long long u;
-        memcpy(&u, d, sizeof u);
+        __builtin_memcpy(&u, d, sizeof u);
         u ^= 1ULL << 63;
-        memcpy(d, &u, sizeof u);
+        __builtin_memcpy(d, &u, sizeof u);
     }
 }
 #endif
@@ -63,12 +63,12 @@ int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint c
     const int n = vardimox::IntersectCircles(vardimox::Vec{center1.x, center1.y}, r1,
                                              vardimox::Vec{center2.x, center2.y}, r2, PtOut, PtRef);
 #if VXF_FAULT == VXF_NANOUT
-    if (n == 1 && (isnan(PtOut->x) || isnan(PtOut->y))) {
+    if (n == 1 && (VXF_ISNAN(PtOut->x) || VXF_ISNAN(PtOut->y))) {
         *PtOut = before;
     }
 #elif VXF_FAULT == VXF_REF
     if (PtRef != nullptr && PtRef != PtOut) {
-        PtRef->x = NAN;
+        PtRef->x = __builtin_nan("");
     }
 #elif VXF_FAULT == VXF_PAYLOAD
     if (n == 1) {

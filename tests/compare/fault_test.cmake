@@ -3,6 +3,16 @@ cmake_minimum_required(VERSION 3.25)
 # -DFIXTURE), runs -DTOOL with -DLIB as A and -DARGS, and checks the exit
 # status (-DSTATUS) and that the output matches -DPATTERN. A `>FILE`
 # argument sends stdout to FILE.
+# -DEMULATOR: the tool runs under Wine, which sees the Linux tree as drive Z:.
+function(windows_path var)
+  if(EMULATOR AND ${var} MATCHES "^/")
+    string(REPLACE "/" "\\" p "Z:${${var}}")
+    set(${var} "${p}" PARENT_SCOPE)
+  endif()
+endfunction()
+windows_path(LIB)
+windows_path(FIXTURE)
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -55,7 +65,7 @@ p = os.fsencode(sys.argv[3]) + b\"/odd\\n\\tname'\\xff.so\"
 sys.exit(subprocess.run([sys.argv[1], sys.argv[2], p] + sys.argv[4:]).returncode)"
     ${TOOL} ${LIB} ${WORK} ${run_args})
 else()
-  set(command ${TOOL} ${LIB} ${b} ${run_args})
+  set(command ${EMULATOR} ${TOOL} ${LIB} ${b} ${run_args})
 endif()
 if(stdout_file)
   execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_FILE ${stdout_file}
