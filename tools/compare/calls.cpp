@@ -80,9 +80,8 @@ bool Arena::Init() {
 #if defined(_WIN32)
         void* p = VirtualAlloc(nullptr, 2 * page_size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         DWORD old;
-        if (p == nullptr ||
-            !VirtualProtect(static_cast<unsigned char*>(p) + page_size_, page_size_, PAGE_NOACCESS,
-                            &old)) {
+        if (p == nullptr || !VirtualProtect(static_cast<unsigned char*>(p) + page_size_, page_size_,
+                                            PAGE_NOACCESS, &old)) {
             return false;
         }
 #else
@@ -112,7 +111,8 @@ int Arena::CheckGuards() const {
         if (count_[c] == 0) {
             continue;
         }
-        const Point* first = reinterpret_cast<const Point*>(page_[c] + page_size_) - (count_[c] + 1);
+        const Point* first =
+            reinterpret_cast<const Point*>(page_[c] + page_size_) - (count_[c] + 1);
         const Point* sides[2] = {first - 1, first + count_[c]};
         for (int s = 0; s < 2; ++s) {
             if (Bits(sides[s]->x) != kGuard || Bits(sides[s]->y) != kGuard) {

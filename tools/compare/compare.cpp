@@ -265,8 +265,8 @@ std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outc
            ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) + ", \"verdict\": " +
            vxjson::String(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
            ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
-           ", \"b\": " + JsonOutcome(c, b) + ", \"replay\": " + vxjson::String(ReplayLine(o, index)) +
-           "}";
+           ", \"b\": " + JsonOutcome(c, b) +
+           ", \"replay\": " + vxjson::String(ReplayLine(o, index)) + "}";
 }
 
 // Decimal digits only, no sign, no space, no base prefix, at most `max`.
@@ -367,7 +367,8 @@ int Run::StartSide(Side& s) {
     Shared* sh = s.worker.shared();
     if (w == Worker::kTimedOut) {
         s.worker.Stop();
-        return Refuse(std::string(1, s.name) + " ('" + s.path + "') did not finish loading within " +
+        return Refuse(std::string(1, s.name) + " ('" + s.path +
+                      "') did not finish loading within " +
                       std::to_string(static_cast<int>(kLoadSeconds)) + " s");
     }
     if (w == Worker::kDied) {
@@ -663,9 +664,8 @@ int Run::Report(double seconds) {
         } else {
             std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
                         " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
-                        all.cases, table_.size(), all.cases - (all.cases < table_.size()
-                                                                   ? all.cases
-                                                                   : table_.size()),
+                        all.cases, table_.size(),
+                        all.cases - (all.cases < table_.size() ? all.cases : table_.size()),
                         o_.seed, seconds, rate / 1e6);
         }
         if (all.cases != total_) {
@@ -774,8 +774,10 @@ int Main(int argc, char** argv) {
         } else if (a == "--keep-going") {
             o.keep_going = true;
         } else {
-            return Usage("unknown option '" + a + "' (a library whose name starts with '-' is "
-                         "given as ./" + a + ")");
+            return Usage("unknown option '" + a +
+                         "' (a library whose name starts with '-' is "
+                         "given as ./" +
+                         a + ")");
         }
     }
     if (paths.size() != 2) {

@@ -73,7 +73,9 @@ std::string ArchitectureMismatch(const std::string& path) {
     const size_t n = std::fread(h, 1, sizeof h, f);
     std::fclose(f);
     auto u16 = [&](size_t at) { return at + 2 <= n ? unsigned(h[at] | (h[at + 1] << 8)) : 0u; };
-    auto u32 = [&](size_t at) { return at + 4 <= n ? unsigned(u16(at) | (u16(at + 2) << 16)) : 0u; };
+    auto u32 = [&](size_t at) {
+        return at + 4 <= n ? unsigned(u16(at) | (u16(at + 2) << 16)) : 0u;
+    };
 #if defined(_WIN32)
     if (n < 64 || h[0] != 'M' || h[1] != 'Z') {
         return "";
@@ -107,9 +109,9 @@ std::string ArchitectureMismatch(const std::string& path) {
         unsigned machine;
         const char* name;
     };
-    static const Arch kArchs[] = {{3, "x86 (32-bit)"},    {62, "x86-64"},  {183, "aarch64"},
-                                  {40, "ARM (32-bit)"},   {21, "ppc64"},   {22, "s390x"},
-                                  {243, "RISC-V"},        {8, "MIPS"}};
+    static const Arch kArchs[] = {{3, "x86 (32-bit)"},  {62, "x86-64"}, {183, "aarch64"},
+                                  {40, "ARM (32-bit)"}, {21, "ppc64"},  {22, "s390x"},
+                                  {243, "RISC-V"},      {8, "MIPS"}};
     const char* name = "another processor";
     for (const Arch& a : kArchs) {
         if (a.machine == machine) {
@@ -139,8 +141,9 @@ std::string ArchitectureMismatch(const std::string& path) {
     if (machine == mine && is64 == mine64) {
         return "";
     }
-    return std::string("a library for ") + name + (is64 ? ", 64-bit" : ", 32-bit") +
-           "; this tool runs " + self + " code: use a build of the tool for that processor";
+    return std::string("a library for ") + name +
+           (machine == mine ? (is64 ? " (64-bit)" : " (32-bit)") : "") + "; this tool runs " +
+           self + " code: use a build of the tool for that processor";
 #endif
 }
 
@@ -196,8 +199,8 @@ std::string CheckLibraryFile(const std::string& path) {
     } else if (!S_ISREG(st.st_mode)) {
         what = "not a regular file";
     } else if (static_cast<unsigned long long>(st.st_size) > kMaxLibraryBytes) {
-        what = "larger than the 256 MiB a library may be (" + std::to_string(st.st_size) +
-               " bytes)";
+        what =
+            "larger than the 256 MiB a library may be (" + std::to_string(st.st_size) + " bytes)";
     } else if (access(path.c_str(), R_OK) != 0) {
         return "cannot read '" + path + "': " + std::strerror(errno);
     }

@@ -75,7 +75,8 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t index = first + i;
             sh->at = index;
-            const Case c = index < table.size() ? table[index] : Generate(seed, index - table.size());
+            const Case c =
+                index < table.size() ? table[index] : Generate(seed, index - table.size());
             RunCase(lib, arena, c, index, &out[i]);
             const FpEnv now = ReadFpEnv();
             if (now != env) {
@@ -376,7 +377,8 @@ bool Worker::Start(std::string* error) {
         void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                        -1, 0);
         if (p == MAP_FAILED) {
-            *error = std::string("cannot map memory to share with a worker: ") + std::strerror(errno);
+            *error =
+                std::string("cannot map memory to share with a worker: ") + std::strerror(errno);
             return false;
         }
         shared_ = static_cast<Shared*>(p);

@@ -27,11 +27,11 @@ constexpr uint64_t kLoading = ~0ULL; // Shared::at while the library loads
 enum Reply : uint32_t {
     kReplyNone,
     kReplyLoaded,
-    kReplyLoadFailed,   // message says why
-    kReplyEnvAtLoad,    // env_before -> env_after when the library was loaded
-    kReplyBatchDone,    // done outcomes
-    kReplyEnvChanged,   // by the call of case `at`; done outcomes, that case included
-    kReplySetupFailed,  // message says why
+    kReplyLoadFailed,  // message says why
+    kReplyEnvAtLoad,   // env_before -> env_after when the library was loaded
+    kReplyBatchDone,   // done outcomes
+    kReplyEnvChanged,  // by the call of case `at`; done outcomes, that case included
+    kReplySetupFailed, // message says why
 };
 
 struct Shared {
