@@ -372,8 +372,12 @@ int Run::StartSide(Side& s) {
                       std::to_string(static_cast<int>(kLoadSeconds)) + " s");
     }
     if (w == Worker::kDied) {
-        return Refuse(std::string(1, s.name) + " crashed (" + s.worker.DeathText() +
-                      ") while loading '" + s.path +
+        const std::string death = s.worker.DeathText();
+        if (death.compare(0, 6, "exited") == 0) {
+            return Refuse(std::string(1, s.name) + " ended the process (" + death +
+                          ") while loading '" + s.path + "': its start-up code exits");
+        }
+        return Refuse(std::string(1, s.name) + " crashed (" + death + ") while loading '" + s.path +
                       "': the file may be cut short or damaged, or its start-up code fails");
     }
     if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
