@@ -260,10 +260,12 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
     o->kind = static_cast<uint8_t>(c.kind);
 }
 
+#if defined(VXC_X86)
 // The bits compared: MXCSR without its six sticky flags; the whole x87
 // control word (exception masks, precision, rounding).
 constexpr uint32_t kSseControl = 0xffc0;
 constexpr uint32_t kX87Control = 0x1f3f;
+#endif
 
 FpEnv ReadFpEnv() {
     FpEnv e{0, 0};
@@ -276,7 +278,9 @@ FpEnv ReadFpEnv() {
 #endif
 #elif defined(__aarch64__)
     // FPCR: rounding, flush-to-zero, default NaN, trap enables.
-    e.sse = static_cast<uint32_t>(__builtin_aarch64_get_fpcr());
+    uint64_t fpcr = 0;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    e.sse = static_cast<uint32_t>(fpcr);
 #else
     e.sse = static_cast<uint32_t>(std::fegetround());
 #endif

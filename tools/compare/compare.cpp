@@ -767,7 +767,9 @@ int Main(int argc, char** argv) {
                 return Usage("--timeout takes at least 1 second; got '0'");
             }
         } else if (a == "--replay") {
-            if (!value("a case index", kMaxCount + 1000000, &o.replay_index, &error)) {
+            // Any case of the longest run: the table, then 10^12 generated.
+            if (!value("a case index", kMaxCount + TableCases().size() - 1, &o.replay_index,
+                       &error)) {
                 return Usage(error);
             }
             o.replay = true;
