@@ -22,10 +22,15 @@ if(FIXTURE)
 elseif(KIND STREQUAL "self")
   set(b ${LIB})
 elseif(KIND STREQUAL "truncated")
-  # The first 40% of the library: its headers intact, its segments cut short.
-  # Written by python: CMake's file(WRITE) cannot write arbitrary bytes.
-  execute_process(COMMAND ${PYTHON} -c
-    "import sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(d[:len(d)*2//5])"
+  # Cut in the middle of what the loader maps (the loadable segments; the
+  # debug sections after them would not be missed): headers intact, code gone.
+  execute_process(COMMAND ${PYTHON} -c "import struct, sys
+d = open(sys.argv[1], 'rb').read()
+phoff, = struct.unpack_from('<Q', d, 32)
+phentsize, phnum = struct.unpack_from('<HH', d, 54)
+loads = [struct.unpack_from('<IIQQQQ', d, phoff + i * phentsize) for i in range(phnum)]
+end = max(off + filesz for (kind, _, off, _, _, filesz) in loads if kind == 1)
+open(sys.argv[2], 'wb').write(d[:end // 2])"
     ${LIB} ${WORK}/truncated.so COMMAND_ERROR_IS_FATAL ANY)
   set(b ${WORK}/truncated.so)
 elseif(KIND STREQUAL "dir")
