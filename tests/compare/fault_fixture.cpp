@@ -14,9 +14,10 @@
 //                a NaN crossing and return 1
 //   VXF_PAYLOAD  every NaN coordinate either routine writes has its sign
 //                flipped: NaN only
-//   VXF_FTZ      nothing in the arithmetic; the fixture is linked with
-//                -ffast-math, whose start-up code turns on flush-to-zero for
-//                the process that loads it
+//   VXF_FTZ      nothing in the arithmetic: on Linux the fixture is linked
+//                with -ffast-math, whose start-up code turns on flush-to-zero
+//                for the process that loads it; the Windows DLL does the same
+//                in its entry routine
 #include "../../src/circles/intersect_circle_line.h"
 #include "../../src/circles/intersect_circles.h"
 
@@ -48,6 +49,23 @@ void FlipNaN(double* d) {
 #endif
 
 } // namespace
+
+#if defined(_WIN32) && VXF_FAULT == VXF_FTZ
+extern "C" {
+int _fltused = 0;
+
+// As a DLL built for speed may do when it is loaded: flush-to-zero and
+// denormals-are-zero on for the whole process.
+int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
+    (void)module;
+    (void)reserved;
+    if (reason == 1) { // DLL_PROCESS_ATTACH
+        __builtin_ia32_ldmxcsr(__builtin_ia32_stmxcsr() | 0x8040);
+    }
+    return 1;
+}
+}
+#endif
 
 int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
                                    CFloatPoint* PtOut, CFloatPoint* PtRef) {
