@@ -13,7 +13,7 @@
 #ifndef VARDIMOX_TOOLS_COMPARE_WORKER_H
 #define VARDIMOX_TOOLS_COMPARE_WORKER_H
 
-#include "calls.h"
+#include "records.h"
 #include "outcome.h"
 
 #include <cstdint>

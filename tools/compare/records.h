@@ -4,8 +4,8 @@
 // The worker's side of a comparison: the records handed to a library, each
 // between two guard records with a protected page after them, one call per
 // case, and the floating-point environment the calls run in.
-#ifndef VARDIMOX_TOOLS_COMPARE_CALLS_H
-#define VARDIMOX_TOOLS_COMPARE_CALLS_H
+#ifndef VARDIMOX_TOOLS_COMPARE_RECORDS_H
+#define VARDIMOX_TOOLS_COMPARE_RECORDS_H
 
 #include "cases.h"
 #include "library.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Vardimox authors
-#include "calls.h"
+#include "records.h"
 
 #include <cfenv>
 #include <cstdio>
