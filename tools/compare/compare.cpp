@@ -4,7 +4,8 @@
 // vardimox-compare: proof that two builds of the library give the same bits.
 //
 //   vardimox-compare A B [--cases N] [--seed S] [--show K] [--strict-nan]
-//                        [--json] [--replay INDEX] [--timeout S] [--keep-going]
+//                        [--json] [--replay INDEX] [--svg-dir DIR] [--timeout S]
+//                        [--keep-going]
 //
 // Runs every entry point of both libraries on the same inputs (the shared
 // table of cases, then N generated ones) and compares every result bit for
@@ -15,7 +16,9 @@
 // 1 differences, 2 a usage error, a library that cannot be used, or a report
 // that could not be written.
 #include "cases.h"
+#include "calls.h"
 #include "library.h"
+#include "math_import.h"
 #include "outcome.h"
 #include "vardimox_json.h"
 #include "worker.h"
@@ -53,6 +56,8 @@ const char kUsage[] =
     "  --strict-nan  count NaN results that differ in sign or payload as differences\n"
     "  --json        write the summary and the differences as JSON on stdout\n"
     "  --replay I    run case I alone and print its inputs and both outputs\n"
+    "  --svg-dir DIR draw each case shown as DIR/case-INDEX.svg: both builds' results\n"
+    "                on one picture, the differing records marked, the hex of both\n"
     "  --timeout S   a call that has not returned after S seconds is a failure\n"
     "                (default 10)\n"
     "  --keep-going  after a crash, a hang or a changed floating-point environment,\n"
@@ -61,7 +66,7 @@ const char kUsage[] =
     "Counts are decimal digits only. Exit status: 0 the same bits, 1 differences\n"
     "found (a crash, a hang or a changed floating-point environment among them),\n"
     "2 usage error, a library that cannot be loaded or lacks an entry point, or a\n"
-    "report that could not be written.\n";
+    "report or picture that could not be written.\n";
 
 constexpr uint64_t kMaxCount = 1000000000000ULL;
 constexpr double kLoadSeconds = 60; // a fresh Wine prefix alone takes about 5 s
@@ -129,6 +134,7 @@ struct Options {
     bool keep_going = false;
     bool replay = false;
     uint64_t replay_index = 0;
+    std::string svg_dir;
 };
 
 // A word as the shell the line is printed for reads it back.
@@ -267,6 +273,39 @@ std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outc
            ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
            ", \"b\": " + JsonOutcome(c, b) +
            ", \"replay\": " + vxjson::String(ReplayLine(o, index)) + "}";
+}
+
+// Draws a case shown into the --svg-dir folder; false, with the reason on
+// stderr, when the picture cannot be written.
+bool Picture(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b) {
+    if (o.svg_dir.empty()) {
+        return true;
+    }
+    vxsvg::CompareCase p;
+    p.index = index;
+    p.entry = kKindNames[c.kind];
+    for (int i = 0; i < PassedInputs(c); ++i) {
+        p.input_names.push_back(InputName(c.kind, i));
+        p.inputs.push_back(c.v[i]);
+    }
+    p.reference_text = UsesRef(c) ? RefText(c) : "";
+    p.has_result = a.has_int != 0;
+    p.result_a = a.ret;
+    p.result_b = b.ret;
+    for (int i = 0; i < a.count && i < b.count; ++i) {
+        p.labels.push_back(kLabelNames[a.label[i]]);
+        p.a.push_back(a.after[i]);
+        p.b.push_back(b.after[i]);
+    }
+    p.replay = ReplayLine(o, index);
+    vxsvg::File file;
+    std::string error;
+    const std::string path = o.svg_dir + "/case-" + std::to_string(index) + ".svg";
+    if (!file.Open(path, &error) || !file.Write(vxsvg::Render(vxsvg::CompareScene(p)), &error)) {
+        std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Decimal digits only, no sign, no space, no base prefix, at most `max`.
@@ -614,7 +653,14 @@ std::string Run::JsonFailure(const Failure& f) {
 }
 
 int Run::Report(double seconds) {
-    const int status = (failing_ == 0 && load_failure_.empty()) ? 0 : 1;
+    const bool failed = failing_ != 0 || !load_failure_.empty();
+    // A picture that cannot be written makes the status 2 once the verdict
+    // is printed; never 0.
+    bool pictures = true;
+    for (const Shown& d : shown_) {
+        pictures = Picture(o_, d.index, CaseAt(d.index), d.a, d.b) && pictures;
+    }
+    const int status = !pictures ? 2 : (failed ? 1 : 0);
     Tally all;
     for (const Tally& t : tally_) {
         all.cases += t.cases;
@@ -622,8 +668,16 @@ int Run::Report(double seconds) {
         all.nan_only += t.nan_only;
         all.different += t.different;
     }
+    if (o_.json && o_.replay && failures_.empty() && load_failure_.empty() && shown_.size() == 1) {
+        // One case replayed: its object alone.
+        const Shown& d = shown_[0];
+        std::printf("%s\n", JsonCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v).c_str());
+        return Finish(status);
+    }
     if (o_.json) {
         std::string s = "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
+                        ", \"math\": {\"a\": " + vxjson::String(MathImport(o_.a)) +
+                        ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}" +
                         ", \"seed\": " + std::to_string(o_.seed) +
                         ", \"table_cases\": " + std::to_string(table_.size()) +
                         ", \"generated_cases\": " + std::to_string(o_.cases) +
@@ -650,15 +704,18 @@ int Run::Report(double seconds) {
             const Shown& d = shown_[i];
             s += (i ? ", " : "") + JsonCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v);
         }
-        s += "], \"result\": " + vxjson::String(status == 0 ? "same" : "different") + "}";
+        s += "], \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
         std::printf("%s\n", s.c_str());
         return Finish(status);
     }
 
-    std::printf("A: %s\nB: %s\n", o_.a.c_str(), o_.b.c_str());
+    // Whose atan and cos each side calls: the C runtime's share of the
+    // crossings, which two runtimes may rightly round differently.
+    std::printf("A: %s (%s)\nB: %s (%s)\n", o_.a.c_str(), MathImport(o_.a).c_str(), o_.b.c_str(),
+                MathImport(o_.b).c_str());
     if (!load_failure_.empty()) {
         std::printf("%s\nresult: DIFFERENT\n", load_failure_.c_str());
-        return Finish(1);
+        return Finish(status);
     }
     if (!o_.replay) {
         const double rate = seconds > 0 ? static_cast<double>(all.cases) / seconds : 0.0;
@@ -708,8 +765,8 @@ int Run::Report(double seconds) {
             std::printf("\n");
         }
     }
-    std::printf(status == 0 ? "\nresult: the same bits from every entry point on every case\n"
-                            : "result: DIFFERENT\n");
+    std::printf(!failed ? "\nresult: the same bits from every entry point on every case\n"
+                        : "result: DIFFERENT\n");
     return Finish(status);
 }
 
@@ -773,6 +830,11 @@ int Main(int argc, char** argv) {
                 return Usage(error);
             }
             o.replay = true;
+        } else if (a == "--svg-dir") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return Usage("--svg-dir takes a folder");
+            }
+            o.svg_dir = argv[++i];
         } else if (a == "--strict-nan") {
             o.strict_nan = true;
         } else if (a == "--json") {
@@ -795,6 +857,12 @@ int Main(int argc, char** argv) {
         const std::string why = CheckLibraryFile(p);
         if (!why.empty()) {
             return Refuse(why);
+        }
+    }
+    if (!o.svg_dir.empty()) {
+        std::string error;
+        if (!vxsvg::MakeFolder(o.svg_dir, &error)) {
+            return Usage(error);
         }
     }
     Run run(o);
