@@ -1,7 +1,23 @@
 # The command-line host's contract, run as `cmake -DCLI=path -P cli_test.cmake`:
 # exit statuses, messages, and the --hex, --json and --why output on a few
-# cases whose bits are known.
+# cases whose bits are known. Under an emulator CLI is the command line that
+# runs it; -DPROCESSOR names the processor it was built for.
 cmake_minimum_required(VERSION 3.25)
+
+# The NaN an invalid operation produces is the processor's: x86 sets the sign
+# bit, ARM, POWER and IBM Z do not. Every other bit of the text is the same
+# on every processor.
+if(NOT DEFINED PROCESSOR OR PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
+  set(default_nan "-nan")
+  set(default_nan_bits "0xfff8000000000000")
+  set(negated_nan "nan")
+  set(negated_nan_bits "0x7ff8000000000000")
+else()
+  set(default_nan "nan")
+  set(default_nan_bits "0x7ff8000000000000")
+  set(negated_nan "-nan")
+  set(negated_nan_bits "0xfff8000000000000")
+endif()
 
 set(failures 0)
 function(check)
@@ -50,8 +66,9 @@ check(ARGS --hex line 0 0 1 4.9e-324 -5 4.9e-324 5 EXIT 0
 # --hex: the bit patterns of the coordinates, NaN sign and payload included.
 check(ARGS --hex circles 0 0 5 6 0 4 0 -10 EXIT 0
   OUT "crossing \\(3.75, -3.307189138830738\\) \\[0x400e000000000000, 0xc00a751f9447b724\\]")
+# The first crossing is 0/0's NaN, the second its negation.
 check(ARGS --hex line 0 0 1 0 0 1e-160 1 EXIT 0
-  OUT "crossing 1 \\(-nan, -nan\\) \\[0xfff8000000000000, 0xfff8000000000000\\]")
+  OUT "crossing 1 \\(${default_nan}, ${default_nan}\\) \\[${default_nan_bits}, ${default_nan_bits}\\]\ncrossing 2 \\(${negated_nan}, ${negated_nan}\\) \\[${negated_nan_bits}, ${negated_nan_bits}\\]")
 
 # --json: one object, bits always included, non-finite values as strings.
 check(ARGS --json line 0 0 1 -2 0 2 0 EXIT 0

@@ -61,15 +61,26 @@ elseif(MODE STREQUAL "plt")
   execute_process(COMMAND "${READELF}" --wide --relocs "${LIBRARY}"
     OUTPUT_VARIABLE relocs RESULT_VARIABLE rc)
   set(errors "")
+  set(slots "")
   string(REPLACE "\n" ";" lines "${relocs}")
   foreach(line IN LISTS lines)
-    if(line MATCHES "R_X86_64_JUMP_SLOT +[0-9a-f]+ +([^ @]+)")
+    # The slot's relocation as each processor names it: R_X86_64_JUMP_SLOT,
+    # R_386_JUMP_SLOT, R_AARCH64_JUMP_SLOT, R_PPC64_JMP_SLOT, R_390_JMP_SLOT.
+    if(line MATCHES "R_[A-Z0-9_]+_JU?MP_SLOT +[0-9a-f]+ +([^ @]+)")
       set(target "${CMAKE_MATCH_1}")
+      list(APPEND slots "${target}")
       if(target IN_LIST defined)
         list(APPEND errors "call through the PLT to its own export ${target}")
       else()
         message(STATUS "PLT slot: ${target}")
       endif()
+    endif()
+  endforeach()
+  # atan and cos are called through the PLT: without their slots the table
+  # was not read.
+  foreach(fn IN ITEMS atan cos)
+    if(NOT fn IN_LIST slots)
+      list(APPEND errors "no PLT slot for ${fn}: the relocations were not recognised")
     endif()
   endforeach()
   # The square root is the IEEE instruction in every build, never the C

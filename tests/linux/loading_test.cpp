@@ -126,7 +126,10 @@ TEST(Loading, ThousandsOfCyclesWhileThreadsComeAndGo) {
 
     EXPECT_EQ(failures, 0);
     EXPECT_GT(started.load(), 0);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(VARDIMOX_EMULATED)
+    // Under qemu-user the resident size is the emulator's, which keeps the
+    // code it translated for every mapping it saw: the sanitizers' runtimes
+    // and an emulator are left out of the count.
     // A leak of even one page a cycle would show as some 20 MiB here.
     EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " to " << after
                                     << " KiB over " << kCycles << " load cycles";
