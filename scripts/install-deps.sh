@@ -22,7 +22,15 @@ packages=(cmake ninja-build g++ libgtest-dev pkg-config clang-format
   # figures
   python3-mpmath python3-matplotlib
   # the picture tests: rendering the SVG, and reading the PNG's pixels
-  librsvg2-bin python3-pil)
+  librsvg2-bin python3-pil
+  # Linux on aarch64, ppc64le and s390x: clang builds for them (Debian's GCC
+  # cross compilers cannot be installed beside g++-multilib) against these C
+  # and C++ libraries, lld links aarch64 and ppc64le, GNU ld s390x; GoogleTest
+  # is built for each from its sources; qemu-user runs the tests
+  qemu-user googletest binutils-s390x-linux-gnu
+  libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross
+  libc6-dev-ppc64el-cross libstdc++-12-dev-ppc64el-cross libgcc-12-dev-ppc64el-cross
+  libc6-dev-s390x-cross libstdc++-12-dev-s390x-cross libgcc-12-dev-s390x-cross)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2
