@@ -16,6 +16,10 @@
 #  -msse2 -mfpmath=sse  on 32-bit x86 the default x87 unit keeps intermediates
 #                     in 80 bits and rounds them twice; SSE2 rounds once, to
 #                     double, like every 64-bit target.
+#  -fexcess-precision=fast  where the compiler offers it (GCC): in strict ISO C
+#                     modes GCC otherwise evaluates float arithmetic in double
+#                     on s390x (FLT_EVAL_METHOD 1), which decides the
+#                     single-precision comparisons differently.
 # The MSVC-style equivalents: /fp:precise (no reassociation, no contraction
 # since the sources say #pragma fp_contract(off)), /arch:SSE2 on 32-bit x86;
 # clang-cl also takes the clang options above through /clang:.
@@ -48,6 +52,13 @@ if(NOT MSVC)
   endforeach()
 endif()
 
+include(CheckCompilerFlag)
+foreach(lang IN ITEMS C CXX)
+  if(NOT MSVC AND CMAKE_${lang}_COMPILER_LOADED)
+    check_compiler_flag(${lang} -fexcess-precision=fast VARDIMOX_${lang}_EXCESS_PRECISION_FAST)
+  endif()
+endforeach()
+
 function(vardimox_exact_arithmetic target)
   set(x86_32 OFF)
   # 32-bit x86, including a -m32 build on an x86-64 machine.
@@ -67,6 +78,12 @@ function(vardimox_exact_arithmetic target)
   else()
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math -fno-math-errno
       -fno-builtin-atan -fno-builtin-cos)
+    foreach(lang IN ITEMS C CXX)
+      if(VARDIMOX_${lang}_EXCESS_PRECISION_FAST)
+        target_compile_options(${target} PRIVATE
+          $<$<COMPILE_LANGUAGE:${lang}>:-fexcess-precision=fast>)
+      endif()
+    endforeach()
     if(x86_32)
       target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
     endif()
@@ -95,3 +112,34 @@ function(vardimox_target target)
   vardimox_exact_arithmetic(${target})
   vardimox_warnings(${target})
 endfunction()
+
+# The library's C++ sources refuse a wider evaluation themselves (arith.h);
+# the C hosts and examples are checked here, in strict ISO C (the mode where
+# GCC evaluates wider on s390x) with the options every target gets.
+if(NOT MSVC AND CMAKE_C_COMPILER_LOADED)
+  include(CheckCSourceCompiles)
+  set(vardimox_c_check_flags -std=c11 -ffp-contract=off -fno-fast-math -fno-math-errno)
+  if(VARDIMOX_C_EXCESS_PRECISION_FAST)
+    list(APPEND vardimox_c_check_flags -fexcess-precision=fast)
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND
+     CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
+    list(APPEND vardimox_c_check_flags -msse2 -mfpmath=sse)
+  endif()
+  list(JOIN vardimox_c_check_flags " " CMAKE_REQUIRED_FLAGS)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_c_source_compiles("
+#include <float.h>
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error wider evaluation
+#endif
+int main(void) { return 0; }" VARDIMOX_C_EVALUATES_IN_TYPE)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_QUIET)
+  if(NOT VARDIMOX_C_EVALUATES_IN_TYPE)
+    message(FATAL_ERROR
+      "${CMAKE_C_COMPILER} evaluates C float and double arithmetic in a wider type "
+      "(FLT_EVAL_METHOD is not 0 with ${vardimox_c_check_flags}): the C hosts' comparisons "
+      "of the library's results would not be the ones a host makes.")
+  endif()
+endif()
