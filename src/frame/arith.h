@@ -14,18 +14,24 @@
 // moves last bits and decides tangency tests differently; the build must use
 // SSE2 there. FLT_EVAL_METHOD tells which a GNU-style compiler does; cl.exe
 // says it through _M_IX86_FP (2: SSE2), and evaluates in double with it.
+// Elsewhere GCC evaluates float arithmetic in double in strict ISO modes on
+// s390x (FLT_EVAL_METHOD 1) unless -fexcess-precision=fast, which the build
+// passes wherever the compiler offers it; a float comparison evaluated in
+// double decides the single-precision tests differently.
 #if defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
 #error                                                                                             \
     "double expressions must be evaluated in double precision (build with /arch:SSE2, or -msse2 -mfpmath=sse)"
 #endif
 #if defined(__FLT_EVAL_METHOD__)
 #if __FLT_EVAL_METHOD__ != 0
-#error "double expressions must be evaluated in double precision (build with -msse2 -mfpmath=sse)"
+#error                                                                                             \
+    "float and double expressions must be evaluated in their own precision (build with -msse2 -mfpmath=sse on 32-bit x86, -fexcess-precision=fast elsewhere)"
 #endif
 #elif !defined(_MSC_VER)
 #include <float.h>
 #if FLT_EVAL_METHOD != 0
-#error "double expressions must be evaluated in double precision (build with -msse2 -mfpmath=sse)"
+#error                                                                                             \
+    "float and double expressions must be evaluated in their own precision (build with -msse2 -mfpmath=sse on 32-bit x86, -fexcess-precision=fast elsewhere)"
 #endif
 #endif
 
