@@ -128,10 +128,17 @@ if(NOT MSVC AND CMAKE_C_COMPILER_LOADED)
   endif()
   list(JOIN vardimox_c_check_flags " " CMAKE_REQUIRED_FLAGS)
   set(CMAKE_REQUIRED_QUIET ON)
+  # The compiler's own macro first: a cross build may have no C headers.
   check_c_source_compiles("
+#if defined(__FLT_EVAL_METHOD__)
+#if __FLT_EVAL_METHOD__ != 0
+#error wider evaluation
+#endif
+#else
 #include <float.h>
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error wider evaluation
+#endif
 #endif
 int main(void) { return 0; }" VARDIMOX_C_EVALUATES_IN_TYPE)
   unset(CMAKE_REQUIRED_FLAGS)
