@@ -126,7 +126,8 @@ if(NOT MSVC AND CMAKE_C_COMPILER_LOADED)
      CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
     list(APPEND vardimox_c_check_flags -msse2 -mfpmath=sse)
   endif()
-  list(JOIN vardimox_c_check_flags " " CMAKE_REQUIRED_FLAGS)
+  list(JOIN vardimox_c_check_flags " " vardimox_c_check_flags)
+  set(CMAKE_REQUIRED_FLAGS "${vardimox_c_check_flags}")
   set(CMAKE_REQUIRED_QUIET ON)
   # The compiler's own macro first: a cross build may have no C headers.
   check_c_source_compiles("
