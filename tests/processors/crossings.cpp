@@ -14,6 +14,8 @@
 // cases or cannot be read.
 #include <Vardimox.h>
 
+#include "random_run.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,17 +28,10 @@ namespace {
 constexpr char kMagic[8] = {'V', 'X', 'C', 'R', 'O', 'S', 'S', '1'};
 constexpr size_t kRecord = 8 + 4 + 8 + 8;
 
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform on [0, 1): exact, the same on every processor.
-    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
-};
+// Uniform on [0, 1): exact, the same on every processor.
+double Unit(vxrandom::Rng& rng) {
+    return static_cast<double>(rng.Next() >> 11) * 0x1p-53;
+}
 
 uint64_t Bits(double v) {
     uint64_t u;
@@ -61,7 +56,7 @@ uint64_t Get(const unsigned char* p, int bytes) {
 // Two circles that cross, with centres apart in both coordinates: each
 // radius between half the centre distance and the whole of it.
 int Write(long long n, const char* path, uint64_t seed) {
-    Rng rng{seed};
+    vxrandom::Rng rng{seed};
     std::vector<unsigned char> out(kMagic, kMagic + sizeof kMagic);
     Put(out, static_cast<uint64_t>(n), 8);
     for (long long i = 0; i < n; ++i) {
@@ -70,16 +65,16 @@ int Write(long long n, const char* path, uint64_t seed) {
         double dx = 0.0;
         double dy = 0.0;
         while (dx == 0.0 || dy == 0.0) {
-            dx = rng.Unit() * 20.0 - 10.0;
-            dy = rng.Unit() * 20.0 - 10.0;
+            dx = Unit(rng) * 20.0 - 10.0;
+            dy = Unit(rng) * 20.0 - 10.0;
         }
-        c1.x = rng.Unit() * 20.0 - 10.0;
-        c1.y = rng.Unit() * 20.0 - 10.0;
+        c1.x = Unit(rng) * 20.0 - 10.0;
+        c1.y = Unit(rng) * 20.0 - 10.0;
         c2.x = c1.x + dx;
         c2.y = c1.y + dy;
         const double d = c1.Distance(c2);
-        const double r1 = d * (rng.Unit() * 0.5 + 0.5);
-        const double r2 = d * (rng.Unit() * 0.5 + 0.5);
+        const double r1 = d * (Unit(rng) * 0.5 + 0.5);
+        const double r2 = d * (Unit(rng) * 0.5 + 0.5);
         CFloatPoint p(0.0, 0.0);
         const int rc = IntersectCircles(c1, r1, c2, r2, &p, nullptr);
         uint64_t h = 0xcbf29ce484222325ULL;
