@@ -11,7 +11,8 @@ namespace vxcompare {
 namespace {
 
 // The file's bytes, read with every offset checked: a truncated or damaged
-// file gives "cannot tell", never a read past the end.
+// file gives "cannot tell", never a read past the end. Numbers are read in
+// the file's byte order (an ELF file states its own), never the host's.
 class Bytes {
   public:
     explicit Bytes(const std::string& path) {
@@ -37,11 +38,13 @@ class Bytes {
             return 0;
         }
         uint64_t v = 0;
-        for (int i = len - 1; i >= 0; --i) {
+        for (int k = 0; k < len; ++k) {
+            const int i = big_endian_ ? k : len - 1 - k;
             v = (v << 8) | data_[off + static_cast<uint64_t>(i)];
         }
         return v;
     }
+    void SetBigEndian(bool big) { big_endian_ = big; }
     // A NUL-terminated string at `off`, empty where there is none.
     std::string Str(uint64_t off) const {
         std::string s;
@@ -56,6 +59,7 @@ class Bytes {
 
   private:
     std::vector<unsigned char> data_;
+    bool big_endian_ = false;
 };
 
 bool IsMath(const std::string& name) {
@@ -145,12 +149,16 @@ std::string FromPe(const Bytes& b) {
     return From(modules);
 }
 
-std::string FromElf(const Bytes& b) {
+// s390x and other big-endian processors write their ELF files big-endian
+// (EI_DATA 2), every field included.
+std::string FromElf(Bytes& b) {
     bool ok = true;
     const bool elf64 = b.U(4, 1, &ok) == 2;
-    if (b.U(5, 1, &ok) != 1) {
-        return "a big-endian ELF file";
+    const uint64_t data = b.U(5, 1, &ok);
+    if (data != 1 && data != 2) {
+        return "a damaged ELF file";
     }
+    b.SetBigEndian(data == 2);
     const uint64_t shoff = b.U(elf64 ? 0x28 : 0x20, elf64 ? 8 : 4, &ok);
     const uint64_t shentsize = b.U(elf64 ? 0x3a : 0x2e, 2, &ok);
     const uint64_t shnum = b.U(elf64 ? 0x3c : 0x30, 2, &ok);
@@ -207,7 +215,7 @@ std::string FromElf(const Bytes& b) {
 } // namespace
 
 std::string MathImport(const std::string& path) {
-    const Bytes b(path);
+    Bytes b(path);
     if (b.size() == 0) {
         return "cannot read the file";
     }
