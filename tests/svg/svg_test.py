@@ -21,6 +21,7 @@ import argparse
 import json
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -76,8 +77,13 @@ def fail(name, message):
     failures.append(f"{name}: {message}")
 
 
+# The command that runs a program built for another processor (qemu-user),
+# empty for the machine's own.
+EMULATOR = []
+
+
 def run(cli, args):
-    return subprocess.run([cli] + args, capture_output=True, text=True, timeout=60)
+    return subprocess.run(EMULATOR + [cli] + args, capture_output=True, text=True, timeout=60)
 
 
 def views(root):
@@ -188,7 +194,7 @@ def bits_to_double(text):
 def check_compare(tool, lib, fixture, work):
     out = os.path.join(work, "compare")
     shutil.rmtree(out, ignore_errors=True)
-    base = [tool, lib, fixture, "--cases", "20000", "--show", "3"]
+    base = EMULATOR + [tool, lib, fixture, "--cases", "20000", "--show", "3"]
     r = subprocess.run(base + ["--svg-dir", out, "--json"], capture_output=True, text=True,
                        timeout=300)
     if r.returncode != 1:
@@ -231,14 +237,14 @@ def check_compare(tool, lib, fixture, work):
     # Builds that agree draw nothing; a folder that is a file is refused.
     same = os.path.join(work, "compare-same")
     shutil.rmtree(same, ignore_errors=True)
-    r = subprocess.run([tool, lib, lib, "--cases", "1000", "--svg-dir", same],
+    r = subprocess.run(EMULATOR + [tool, lib, lib, "--cases", "1000", "--svg-dir", same],
                        capture_output=True, text=True, timeout=300)
     if r.returncode != 0 or os.listdir(same):
         fail("compare, the same build", f"exit {r.returncode}, pictures {os.listdir(same)}")
     plain_file = os.path.join(work, "plain-file")
     with open(plain_file, "w") as f:
         f.write("x")
-    r = subprocess.run([tool, lib, lib, "--cases", "10", "--svg-dir", plain_file],
+    r = subprocess.run(EMULATOR + [tool, lib, lib, "--cases", "10", "--svg-dir", plain_file],
                        capture_output=True, text=True, timeout=60)
     if r.returncode != 2 or "it is not a folder" not in r.stderr:
         fail("compare --svg-dir onto a file", f"exit {r.returncode}, stderr {r.stderr!r}")
@@ -264,7 +270,7 @@ def check_paths(cli, work):
 
 
 def main():
-    global RSVG
+    global RSVG, EMULATOR
     p = argparse.ArgumentParser()
     p.add_argument("--cli")
     p.add_argument("--compare")
@@ -274,8 +280,10 @@ def main():
     p.add_argument("--docs")
     p.add_argument("--rsvg", default="rsvg-convert")
     p.add_argument("--update", action="store_true")
+    p.add_argument("--emulator", default="", help="the command line that runs the tools")
     a = p.parse_args()
     RSVG = a.rsvg
+    EMULATOR = shlex.split(a.emulator)
     os.makedirs(a.work, exist_ok=True)
     if a.compare:
         check_compare(a.compare, a.lib, a.fixture, a.work)
