@@ -24,11 +24,13 @@ elseif(KIND STREQUAL "self")
 elseif(KIND STREQUAL "truncated")
   # Cut in the middle of what the loader maps (the loadable segments; the
   # debug sections after them would not be missed): headers intact, code gone.
+  # The headers are in the file's own byte order (big-endian on s390x).
   execute_process(COMMAND ${PYTHON} -c "import struct, sys
 d = open(sys.argv[1], 'rb').read()
-phoff, = struct.unpack_from('<Q', d, 32)
-phentsize, phnum = struct.unpack_from('<HH', d, 54)
-loads = [struct.unpack_from('<IIQQQQ', d, phoff + i * phentsize) for i in range(phnum)]
+e = '>' if d[5] == 2 else '<'
+phoff, = struct.unpack_from(e + 'Q', d, 32)
+phentsize, phnum = struct.unpack_from(e + 'HH', d, 54)
+loads = [struct.unpack_from(e + 'IIQQQQ', d, phoff + i * phentsize) for i in range(phnum)]
 end = max(off + filesz for (kind, _, off, _, _, filesz) in loads if kind == 1)
 open(sys.argv[2], 'wb').write(d[:end // 2])"
     ${LIB} ${WORK}/truncated.so COMMAND_ERROR_IS_FATAL ANY)
@@ -63,12 +65,16 @@ if(KIND STREQUAL "cli")
   set(command ${CLI} ${run_args})
 elseif(KIND STREQUAL "newline")
   # The odd name goes through python, which passes it byte for byte (no ';'
-  # in the code: the command is a CMake list).
+  # in the code: the command is a CMake list). TOOL may be several words (an
+  # emulator's command line): their count comes first.
+  list(LENGTH TOOL tool_words)
   set(command ${PYTHON} -c
     "import os, subprocess, sys
-p = os.fsencode(sys.argv[3]) + b\"/odd\\n\\tname'\\xff.so\"
-sys.exit(subprocess.run([sys.argv[1], sys.argv[2], p] + sys.argv[4:]).returncode)"
-    ${TOOL} ${LIB} ${WORK} ${run_args})
+n = int(sys.argv[1])
+tool, lib, work = sys.argv[2:2 + n], sys.argv[2 + n], sys.argv[3 + n]
+p = os.fsencode(work) + b\"/odd\\n\\tname'\\xff.so\"
+sys.exit(subprocess.run(tool + [lib, p] + sys.argv[4 + n:]).returncode)"
+    ${tool_words} ${TOOL} ${LIB} ${WORK} ${run_args})
 else()
   set(command ${EMULATOR} ${TOOL} ${LIB} ${b} ${run_args})
 endif()

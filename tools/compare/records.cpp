@@ -322,6 +322,20 @@ std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
     if (from.x87 != to.x87) {
         add("changes the x87 control word");
     }
+#elif defined(__aarch64__)
+    // FPCR: FZ (bit 24) flushes subnormals to zero, DN (bit 25) makes every
+    // NaN result the default NaN, RMode (bits 22-23) is the rounding.
+    const uint32_t d = from.sse ^ to.sse;
+    if (d & (1u << 24)) {
+        add((to.sse & (1u << 24)) ? "turns on flush-to-zero" : "turns off flush-to-zero");
+    }
+    if (d & (1u << 25)) {
+        add((to.sse & (1u << 25)) ? "turns on default-NaN" : "turns off default-NaN");
+    }
+    if (d & (3u << 22)) {
+        static const char* const kModes[] = {"to nearest", "upward", "downward", "toward zero"};
+        add(std::string("changes the rounding to ") + kModes[(to.sse >> 22) & 3]);
+    }
 #endif
     if (what.empty()) {
         add("changes the floating-point control bits");
