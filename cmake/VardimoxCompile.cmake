@@ -90,8 +90,18 @@ function(vardimox_no_cxx_runtime target)
   endif()
 endfunction()
 
-# What every target of the project gets.
-function(vardimox_target target)
-  vardimox_exact_arithmetic(${target})
-  vardimox_warnings(${target})
+# Debug information and __FILE__ name the sources and the build tree by
+# fixed names, so that a build does not depend on the folder it is made in:
+# the sources as ".", the build tree as "build" (a debugger maps "." back to a
+# checkout). The build tree's mapping comes second: it may lie inside the
+# sources, and GCC takes the last mapping that matches (clang the longest).
+function(vardimox_prefix_map target)
+  set(maps "${PROJECT_SOURCE_DIR}=." "${PROJECT_BINARY_DIR}=build")
+  foreach(map IN LISTS maps)
+    if(MSVC)
+      target_compile_options(${target} PRIVATE "/clang:-ffile-prefix-map=${map}")
+    else()
+      target_compile_options(${target} PRIVATE "-ffile-prefix-map=${map}")
+    endif()
+  endforeach()
 endfunction()

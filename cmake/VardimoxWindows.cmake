@@ -207,3 +207,23 @@ function(vardimox_windows_console target)
     add_dependencies(${target} vardimox_msvcrt_math)
   endif()
 endfunction()
+
+# Cross-built hosts run under Wine, in one prefix per build tree, made once
+# before them by the windows.prefix test; on Windows itself they run as they
+# are. vardimox_windows_test(<test>...) gives tests that run a Windows program
+# the prefix.
+set(VARDIMOX_WINE_ENV "")
+if(CMAKE_CROSSCOMPILING)
+  set(VARDIMOX_WINE_ENV
+    "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+endif()
+function(vardimox_windows_test)
+  if(CMAKE_CROSSCOMPILING)
+    foreach(test IN LISTS ARGN)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${VARDIMOX_WINE_ENV})
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine)
+    endforeach()
+  endif()
+endfunction()

@@ -49,8 +49,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 if(MODE STREQUAL "build-mingw")
   file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/svg/*.cpp)
   run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
-    -ffp-contract=off -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tools/svg ${sources}
-    -o ${TOOL_EXE})
+    -ffp-contract=off -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tools/svg
+    -I${SOURCE_DIR}/tests/shared ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})

@@ -21,7 +21,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 function(build_consumer name)
   set(dir ${WORK}/${name})
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${dir} -G Ninja
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/host -B ${dir} -G Ninja
     -DCMAKE_BUILD_TYPE=${CONFIG} ${ARGN})
   run(${CMAKE_COMMAND} --build ${dir})
   run(${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure)
@@ -33,7 +33,7 @@ file(MAKE_DIRECTORY ${WORK})
 
 if(MODE STREQUAL "install")
   set(prefix ${WORK}/prefix)
-  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
   build_consumer(find_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
   # The imported target names its include directory once.
   file(GLOB targets_file ${prefix}/lib/cmake/Vardimox/VardimoxTargets.cmake)
@@ -58,12 +58,12 @@ if(MODE STREQUAL "install")
   # program starts without LD_LIBRARY_PATH.
   run(${PKG_CONFIG} --variable=libdir ${pcname})
   string(STRIP "${last_output}" libdir)
-  run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/tests/consumer/consumer.c
+  run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/tests/consumer/host/consumer.c
     ${flags} -Wl,-rpath,${libdir} -o ${WORK}/pkgconfig_consumer)
   run(${WORK}/pkgconfig_consumer)
   message(STATUS "pkg-config consumer built and ran: ${flags}")
 elseif(MODE STREQUAL "package")
-  run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${WORK}/cpack)
   file(GLOB tarballs ${WORK}/cpack/*.tar.gz)
   list(LENGTH tarballs n)
   if(NOT n EQUAL 1)
@@ -114,7 +114,7 @@ elseif(MODE STREQUAL "both")
     endif()
   endforeach()
 elseif(MODE STREQUAL "zip")
-  run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${WORK}/cpack)
   file(GLOB zips ${WORK}/cpack/*.zip)
   file(ARCHIVE_EXTRACT INPUT ${zips} DESTINATION ${WORK}/unpacked)
   file(GLOB root ${WORK}/unpacked/*)
@@ -151,7 +151,7 @@ elseif(MODE STREQUAL "zip")
   # find_package takes the package for a consumer of this architecture and
   # refuses one of the other.
   foreach(arch IN ITEMS x86 x64)
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/find
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/host/find
         -B ${WORK}/find-${arch} -G Ninja
         -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/windows-${arch}.cmake
         ${find_args}

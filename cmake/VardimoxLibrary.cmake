@@ -1,0 +1,93 @@
+# The library's sources and the settings they are compiled with, written
+# once. The library itself, the test fixtures built from its sources and the
+# Windows benchmark's copy of the entry points all come from
+# vardimox_add_library, so none of them can drift from the shipped one.
+
+# Relative to src/. The crossing routine is named apart so that a fixture can
+# put its own in its place.
+set(VARDIMOX_LINE_SOURCE circles/intersect_circle_line.cpp)
+set(VARDIMOX_ENTRY_SOURCES circles/pair_tests.cpp circles/intersect_circles.cpp
+  ${VARDIMOX_LINE_SOURCE})
+set(VARDIMOX_POINT_SOURCES point/CFloatPoint.cpp)
+# The Windows DLL's entry routine.
+set(VARDIMOX_DLL_SOURCES frame/dllmain.cpp)
+set(VARDIMOX_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/src/frame/exports.map)
+
+# The settings every target of the project gets: its language standard, exact
+# arithmetic, warnings.
+function(vardimox_target target)
+  set_target_properties(${target} PROPERTIES
+    CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+  get_target_property(c_standard ${target} C_STANDARD)
+  if(NOT c_standard)
+    set_target_properties(${target} PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON
+      C_EXTENSIONS OFF)
+  endif()
+  vardimox_exact_arithmetic(${target})
+  vardimox_warnings(${target})
+  vardimox_prefix_map(${target})
+endfunction()
+
+# vardimox_add_library(<name> SHARED|STATIC|OBJECT
+#                      [ENTRY_POINTS_ONLY] [LINE <source>] [EXPORTS <map>]
+#                      [DEFINITIONS <define>...])
+#   ENTRY_POINTS_ONLY  the free functions without CFloatPoint's members
+#   LINE               this source in place of the crossing routine
+#   EXPORTS            the Linux version script (default: the library's)
+#   DEFINITIONS        further private compile definitions
+function(vardimox_add_library name type)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "ENTRY_POINTS_ONLY" "LINE;EXPORTS" "DEFINITIONS")
+  set(sources ${VARDIMOX_ENTRY_SOURCES})
+  if(NOT arg_ENTRY_POINTS_ONLY)
+    list(APPEND sources ${VARDIMOX_POINT_SOURCES})
+  endif()
+  if(WIN32 AND type STREQUAL "SHARED")
+    list(APPEND sources ${VARDIMOX_DLL_SOURCES})
+  endif()
+  if(arg_LINE)
+    list(REMOVE_ITEM sources ${VARDIMOX_LINE_SOURCE})
+  endif()
+  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/src/)
+  add_library(${name} ${type} ${sources} ${arg_LINE})
+
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  # Only what the header marks VARDIMOX_API is exported.
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${name} PRIVATE VARDIMOX_BUILDING ${arg_DEFINITIONS})
+  vardimox_target(${name})
+  vardimox_no_cxx_runtime(${name})
+
+  if(NOT WIN32)
+    if(NOT type STREQUAL "SHARED")
+      return()
+    endif()
+    if(NOT arg_EXPORTS)
+      set(arg_EXPORTS ${VARDIMOX_EXPORTS_MAP})
+    endif()
+    # The library's own calls bind to its own definitions: no call from one
+    # routine to another goes through the PLT.
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    target_link_options(${name} PRIVATE
+      "LINKER:--version-script=${arg_EXPORTS}"
+      # Drops libstdc++ and libgcc_s, which the C++ driver adds but nothing uses.
+      "LINKER:--as-needed")
+    # Every symbol resolved at link time; but clang leaves a sanitizer's
+    # runtime to the executable, so a sanitized library has it undefined.
+    if(NOT VARDIMOX_SANITIZE)
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${arg_EXPORTS})
+    target_link_libraries(${name} PRIVATE m)
+  elseif(type STREQUAL "SHARED")
+    vardimox_windows_dll(${name})
+  else()
+    vardimox_windows_freestanding(${name})
+    if(type STREQUAL "OBJECT")
+      vardimox_windows_codegen(${name})
+    endif()
+  endif()
+endfunction()
