@@ -1,6 +1,30 @@
-# Run by cpack on the staged tree before it is packed: every file and folder
-# gets one time, SOURCE_DATE_EPOCH if set, else the time of the last commit,
-# so that the archive's entries do not carry the time of packing.
+# Run by cpack twice, so that a package does not carry the time of packing:
+# on the staged tree before it is packed, where every file and folder gets one
+# time, SOURCE_DATE_EPOCH if set, else the time of the last commit; and on the
+# packages made (CPACK_PACKAGE_FILES), where a .tar.gz is compressed once more
+# without the time gzip writes into its header.
+if(CPACK_PACKAGE_FILES)
+  find_program(VARDIMOX_GZIP gzip)
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT package MATCHES "\\.tar\\.gz$")
+      continue()
+    endif()
+    if(NOT VARDIMOX_GZIP)
+      message(WARNING "No gzip program: ${package} carries the time of packing.")
+      continue()
+    endif()
+    execute_process(COMMAND ${VARDIMOX_GZIP} -dc ${package} OUTPUT_FILE ${package}.tar
+      RESULT_VARIABLE rc_unpack)
+    execute_process(COMMAND ${VARDIMOX_GZIP} -n -9 -c ${package}.tar OUTPUT_FILE ${package}
+      RESULT_VARIABLE rc_pack)
+    file(REMOVE ${package}.tar)
+    if(NOT rc_unpack EQUAL 0 OR NOT rc_pack EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${package} again")
+    endif()
+  endforeach()
+  return()
+endif()
+
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
   find_package(Git QUIET)
