@@ -165,11 +165,17 @@ function(vardimox_windows_dll target)
   vardimox_windows_freestanding(${target})
   vardimox_windows_codegen(${target})
   target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
+  # The DLL names its PDB by file name alone (a debugger looks beside the DLL
+  # and in its symbol path), not by the build tree's absolute path, so that
+  # the DLL does not depend on the folder it was built in.
   if(NOT MSVC)
     # MSVC-style links write the PDB by themselves.
     target_link_options(${target} PRIVATE
       $<$<CONFIG:Debug>:LINKER:/debug>
-      $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>)
+      $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>
+      $<$<CONFIG:Debug>:LINKER:/pdbaltpath:%_PDB%>)
+  else()
+    target_link_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:/PDBALTPATH:%_PDB%>)
   endif()
   target_link_libraries(${target} PRIVATE ${VARDIMOX_CRT_MATH})
   if(TARGET vardimox_msvcrt_math)

@@ -12,7 +12,8 @@ workflows=(release debug static
   windows-x86 windows-x86-debug windows-x86-msvc windows-x86-msvc-debug
   windows-x64 windows-x64-debug windows-x64-msvc windows-x64-msvc-debug
   asan tsan fuzz bench
-  windows-x86-msvcrt windows-x64-msvcrt)
+  windows-x86-msvcrt windows-x64-msvcrt
+  clang multi)
 
 echo "=== format"
 bash scripts/format.sh --check
