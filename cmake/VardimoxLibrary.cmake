@@ -69,9 +69,11 @@ function(vardimox_add_library name type)
       set(arg_EXPORTS ${VARDIMOX_EXPORTS_MAP})
     endif()
     # The library's own calls bind to its own definitions: no call from one
-    # routine to another goes through the PLT.
+    # routine to another goes through the PLT. The compiler option does it for
+    # GCC; clang still calls CFloatPoint's constructor, an alias, through the
+    # PLT, which -Bsymbolic-functions binds at link time.
     target_compile_options(${name} PRIVATE -fno-semantic-interposition)
-    target_link_options(${name} PRIVATE
+    target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions"
       "LINKER:--version-script=${arg_EXPORTS}"
       # Drops libstdc++ and libgcc_s, which the C++ driver adds but nothing uses.
       "LINKER:--as-needed")
