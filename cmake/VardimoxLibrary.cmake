@@ -37,10 +37,12 @@ endfunction()
 #   DEFINITIONS        further private compile definitions
 function(vardimox_add_library name type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "ENTRY_POINTS_ONLY" "LINE;EXPORTS" "DEFINITIONS")
-  set(sources ${VARDIMOX_ENTRY_SOURCES})
+  # In this order: the order of the objects is the layout of the library.
+  set(sources "")
   if(NOT arg_ENTRY_POINTS_ONLY)
     list(APPEND sources ${VARDIMOX_POINT_SOURCES})
   endif()
+  list(APPEND sources ${VARDIMOX_ENTRY_SOURCES})
   if(WIN32 AND type STREQUAL "SHARED")
     list(APPEND sources ${VARDIMOX_DLL_SOURCES})
   endif()
