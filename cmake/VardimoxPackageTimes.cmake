@@ -1,30 +1,12 @@
-# Run by cpack twice, so that a package does not carry the time of packing:
-# on the staged tree before it is packed, where every file and folder gets one
-# time, SOURCE_DATE_EPOCH if set, else the time of the last commit; and on the
-# packages made (CPACK_PACKAGE_FILES), where a .tar.gz is compressed once more
-# without the time gzip writes into its header.
-if(CPACK_PACKAGE_FILES)
-  find_program(VARDIMOX_GZIP gzip)
-  foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    if(NOT package MATCHES "\\.tar\\.gz$")
-      continue()
-    endif()
-    if(NOT VARDIMOX_GZIP)
-      message(WARNING "No gzip program: ${package} carries the time of packing.")
-      continue()
-    endif()
-    execute_process(COMMAND ${VARDIMOX_GZIP} -dc ${package} OUTPUT_FILE ${package}.tar
-      RESULT_VARIABLE rc_unpack)
-    execute_process(COMMAND ${VARDIMOX_GZIP} -n -9 -c ${package}.tar OUTPUT_FILE ${package}
-      RESULT_VARIABLE rc_pack)
-    file(REMOVE ${package}.tar)
-    if(NOT rc_unpack EQUAL 0 OR NOT rc_pack EQUAL 0)
-      message(FATAL_ERROR "gzip could not compress ${package} again")
-    endif()
-  endforeach()
-  return()
-endif()
-
+# Run by cpack twice, so that a package does not carry the time of packing.
+# Every entry is dated SOURCE_DATE_EPOCH if set, else the time of the last
+# commit:
+#  - on the staged tree before it is packed, every file and folder gets that
+#    time;
+#  - on the packages made (CPACK_PACKAGE_FILES), a .tar.gz is compressed once
+#    more without the time gzip writes into its header, and a .zip is written
+#    once more without the access and change times the archiver adds to each
+#    entry (reading a file for packing sets its access time).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
   find_package(Git QUIET)
@@ -39,6 +21,40 @@ if(NOT epoch MATCHES "^[0-9]+$")
     "the time of packing.")
   return()
 endif()
+
+if(CPACK_PACKAGE_FILES)
+  find_program(VARDIMOX_GZIP gzip)
+  find_program(VARDIMOX_PYTHON3 NAMES python3 python)
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(package MATCHES "\\.tar\\.gz$")
+      if(NOT VARDIMOX_GZIP)
+        message(WARNING "No gzip program: ${package} carries the time of packing.")
+        continue()
+      endif()
+      execute_process(COMMAND ${VARDIMOX_GZIP} -dc ${package} OUTPUT_FILE ${package}.tar
+        RESULT_VARIABLE rc_unpack)
+      execute_process(COMMAND ${VARDIMOX_GZIP} -n -9 -c ${package}.tar OUTPUT_FILE ${package}
+        RESULT_VARIABLE rc_pack)
+      file(REMOVE ${package}.tar)
+      if(NOT rc_unpack EQUAL 0 OR NOT rc_pack EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${package} again")
+      endif()
+    elseif(package MATCHES "\\.zip$")
+      if(NOT VARDIMOX_PYTHON3)
+        message(WARNING "No python3: ${package} carries the times of packing.")
+        continue()
+      endif()
+      execute_process(COMMAND ${VARDIMOX_PYTHON3}
+        ${CMAKE_CURRENT_LIST_DIR}/vardimox_rezip.py ${package} ${epoch}
+        RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "could not write ${package} again")
+      endif()
+    endif()
+  endforeach()
+  return()
+endif()
+
 find_program(VARDIMOX_TOUCH touch)
 if(NOT VARDIMOX_TOUCH)
   message(WARNING "No touch program: the package entries carry the time of packing.")

@@ -167,15 +167,21 @@ function(vardimox_windows_dll target)
   target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
   # The DLL names its PDB by file name alone (a debugger looks beside the DLL
   # and in its symbol path), not by the build tree's absolute path, so that
-  # the DLL does not depend on the folder it was built in.
+  # the DLL does not depend on the folder it was built in. lld-link also
+  # writes the PDB's relative paths against a fixed folder, not its own.
   if(NOT MSVC)
-    # MSVC-style links write the PDB by themselves.
+    # MSVC-style links write the PDB by themselves; CMake names it for this
+    # link too, relative to the build tree.
     target_link_options(${target} PRIVATE
       $<$<CONFIG:Debug>:LINKER:/debug>
-      $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>
-      $<$<CONFIG:Debug>:LINKER:/pdbaltpath:%_PDB%>)
+      $<$<CONFIG:Debug>:LINKER:/pdbaltpath:%_PDB%>
+      $<$<CONFIG:Debug>:LINKER:/pdbsourcepath:C:/vardimox>)
   else()
     target_link_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:/PDBALTPATH:%_PDB%>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_link_options(${target} PRIVATE
+        $<$<CONFIG:Debug,RelWithDebInfo>:/pdbsourcepath:C:/vardimox>)
+    endif()
   endif()
   target_link_libraries(${target} PRIVATE ${VARDIMOX_CRT_MATH})
   if(TARGET vardimox_msvcrt_math)
