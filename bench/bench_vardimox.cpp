@@ -421,9 +421,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Colour only on a terminal: a file or a pipe gets plain text.
-    RatioReporter reporter(isatty(fileno(stdout))
-                               ? benchmark::ConsoleReporter::OO_Defaults
-                               : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     std::printf("\n%u cores allowed to this process\n", AllowedCores());

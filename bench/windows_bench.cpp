@@ -303,8 +303,8 @@ bool TakeArguments(bool* smoke) {
         const char* word = p;
         for (; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
         }
-        const bool is_smoke = p - word == 5 && word[0] == 's' && word[1] == 'm' &&
-                              word[2] == 'o' && word[3] == 'k' && word[4] == 'e';
+        const bool is_smoke = p - word == 5 && word[0] == 's' && word[1] == 'm' && word[2] == 'o' &&
+                              word[3] == 'k' && word[4] == 'e';
         if (!is_smoke) {
             return false;
         }

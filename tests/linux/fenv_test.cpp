@@ -105,13 +105,15 @@ const Call kCalls[] = {
      }},
     {"ValidPoints", [] { g_sink = ValidPoints(0.0, 0.0, 5.0, 6.0, 0.0, 4.0); }},
     {"TypeIntersectCircles",
-     [] { g_sink = TypeIntersectCircles(CFloatPoint(0.0, 0.0), 1e39, CFloatPoint(1.0, 0.0), 1.0); }},
+     [] {
+         g_sink = TypeIntersectCircles(CFloatPoint(0.0, 0.0), 1e39, CFloatPoint(1.0, 0.0), 1.0);
+     }},
     {"IntersectCircles",
      [] {
          CFloatPoint out;
          CFloatPoint ref(0.0, -10.0);
-         g_sink = IntersectCircles(CFloatPoint(0.0, 0.0), 5.0, CFloatPoint(3.0, 4.0), 4.0, &out,
-                                   &ref);
+         g_sink =
+             IntersectCircles(CFloatPoint(0.0, 0.0), 5.0, CFloatPoint(3.0, 4.0), 4.0, &out, &ref);
      }},
     {"IntersectCircleLine",
      [] {
