@@ -3,14 +3,15 @@
 # Windows benchmark's copy of the entry points all come from
 # vardimox_add_library, so none of them can drift from the shipped one.
 
-# Relative to src/. The crossing routine is named apart so that a fixture can
-# put its own in its place.
-set(VARDIMOX_LINE_SOURCE circles/intersect_circle_line.cpp)
-set(VARDIMOX_ENTRY_SOURCES circles/pair_tests.cpp circles/intersect_circles.cpp
-  ${VARDIMOX_LINE_SOURCE})
-set(VARDIMOX_POINT_SOURCES point/CFloatPoint.cpp)
+# Relative to src/, in the order of the objects in the library (the order is
+# its layout), in four parts that a fixture can take apart.
+set(VARDIMOX_SOURCES_POINT point/CFloatPoint.cpp)
+set(VARDIMOX_SOURCES_PAIR circles/pair_tests.cpp)
+set(VARDIMOX_SOURCES_CIRCLES circles/intersect_circles.cpp)
+set(VARDIMOX_SOURCES_LINE circles/intersect_circle_line.cpp)
+set(VARDIMOX_PARTS POINT PAIR CIRCLES LINE)
 # The Windows DLL's entry routine.
-set(VARDIMOX_DLL_SOURCES frame/dllmain.cpp)
+set(VARDIMOX_SOURCES_DLL frame/dllmain.cpp)
 set(VARDIMOX_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/src/frame/exports.map)
 
 # The settings every target of the project gets: its language standard, exact
@@ -28,29 +29,31 @@ function(vardimox_target target)
   vardimox_prefix_map(${target})
 endfunction()
 
-# vardimox_add_library(<name> SHARED|STATIC|OBJECT
-#                      [ENTRY_POINTS_ONLY] [LINE <source>] [EXPORTS <map>]
+# vardimox_add_library(<name> SHARED|STATIC|OBJECT [PARTS <part>...]
+#                      [EXTRA <source>...] [EXPORTS <map>]
 #                      [DEFINITIONS <define>...])
-#   ENTRY_POINTS_ONLY  the free functions without CFloatPoint's members
-#   LINE               this source in place of the crossing routine
-#   EXPORTS            the Linux version script (default: the library's)
-#   DEFINITIONS        further private compile definitions
+#   PARTS        which of POINT (CFloatPoint's members), PAIR (ValidPoints,
+#                TypeIntersectCircles), CIRCLES (IntersectCircles) and LINE
+#                (IntersectCircleLine); all four by default
+#   EXTRA        further sources, such as a fixture's own routines
+#   EXPORTS      the Linux version script (default: the library's)
+#   DEFINITIONS  further private compile definitions
 function(vardimox_add_library name type)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "ENTRY_POINTS_ONLY" "LINE;EXPORTS" "DEFINITIONS")
-  # In this order: the order of the objects is the layout of the library.
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXPORTS" "PARTS;EXTRA;DEFINITIONS")
+  if(NOT arg_PARTS)
+    set(arg_PARTS ${VARDIMOX_PARTS})
+  endif()
   set(sources "")
-  if(NOT arg_ENTRY_POINTS_ONLY)
-    list(APPEND sources ${VARDIMOX_POINT_SOURCES})
-  endif()
-  list(APPEND sources ${VARDIMOX_ENTRY_SOURCES})
+  foreach(part IN LISTS VARDIMOX_PARTS)
+    if(part IN_LIST arg_PARTS)
+      list(APPEND sources ${VARDIMOX_SOURCES_${part}})
+    endif()
+  endforeach()
   if(WIN32 AND type STREQUAL "SHARED")
-    list(APPEND sources ${VARDIMOX_DLL_SOURCES})
-  endif()
-  if(arg_LINE)
-    list(REMOVE_ITEM sources ${VARDIMOX_LINE_SOURCE})
+    list(APPEND sources ${VARDIMOX_SOURCES_DLL})
   endif()
   list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/src/)
-  add_library(${name} ${type} ${sources} ${arg_LINE})
+  add_library(${name} ${type} ${sources} ${arg_EXTRA})
 
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
