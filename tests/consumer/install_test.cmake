@@ -87,6 +87,21 @@ elseif(MODE STREQUAL "both")
     run(${CMAKE_COMMAND} --build ${WORK}/lib-${config})
     run(${CMAKE_COMMAND} --install ${WORK}/lib-${config} --prefix ${prefix})
   endforeach()
+  # The tools in the prefix are the release ones: the debug install added
+  # none over them. vardimox-compare is the release build's file as it is;
+  # vardimox-cli, whose run path the install rewrites, links the release
+  # library.
+  file(GLOB_RECURSE built ${WORK}/lib-Release/tools/vardimox-compare)
+  file(SHA256 ${prefix}/bin/vardimox-compare installed_sum)
+  file(SHA256 ${built} release_sum)
+  if(NOT installed_sum STREQUAL release_sum)
+    message(FATAL_ERROR "${prefix}/bin/vardimox-compare is not the release build's ${built}")
+  endif()
+  run(${READELF} --dynamic ${prefix}/bin/vardimox-cli)
+  if(NOT last_output MATCHES "\\[libVardimox\\.so\\.1\\]")
+    message(FATAL_ERROR "the installed vardimox-cli does not link libVardimox.so.1:\n${last_output}")
+  endif()
+  message(STATUS "the prefix holds the release tools")
   # Only a Debug consumer gets the debug library; "none" is a consumer
   # configured without a build type.
   set(configs Release Debug RelWithDebInfo MinSizeRel none)
