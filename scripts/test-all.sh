@@ -20,6 +20,8 @@ bash scripts/format.sh --check
 
 for w in "${workflows[@]}"; do
   echo "=== workflow: $w"
+  start=$SECONDS
   cmake --workflow --preset "$w" --fresh
+  echo "=== workflow $w passed in $((SECONDS - start)) s"
 done
-echo "=== all workflows passed: ${workflows[*]}"
+echo "=== all workflows passed in ${SECONDS} s: ${workflows[*]}"
