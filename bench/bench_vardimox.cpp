@@ -16,6 +16,9 @@
 // fraction of linear scaling.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include "circles/intersect_circle_line.h"
 #include "circles/intersect_circles.h"
 
@@ -243,8 +246,20 @@ template <Impl impl> void BM_Pair(benchmark::State& state, bool type) {
 // Collects the runs to print the ratio table after the console output. Over
 // repetitions it keeps each benchmark's fastest time and highest rate: on a
 // shared machine noise only ever adds time.
+// The cores this process may run on (its affinity mask), which a container or
+// taskset can make fewer than the machine's hardware threads.
+unsigned AllowedCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -367,7 +382,7 @@ void RegisterAll() {
                  [=](benchmark::State& st) { BM_Pair<Impl::Exported>(st, type); });
         Register(base + "/floor", [=](benchmark::State& st) { BM_Pair<Impl::Floor>(st, type); });
     }
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(AllowedCores());
     auto* scaling = benchmark::RegisterBenchmark(
         "Scaling/IntersectCircles/general/ref",
         [](benchmark::State& st) { BM_Circles<Impl::Exported>(st, CirclesSet::General, true); });
@@ -405,10 +420,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    // Colour only on a terminal: a file or a pipe gets plain text.
+    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
-    std::printf("\n%u hardware threads\n", std::thread::hardware_concurrency());
+    std::printf("\n%u cores allowed to this process\n", AllowedCores());
     benchmark::Shutdown();
     return 0;
 }

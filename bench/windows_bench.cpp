@@ -279,15 +279,46 @@ struct Line {
     }
 };
 
+// The command line after the program's own name (quoted or not, as Windows
+// passes it), split at spaces.
+bool TakeArguments(bool* smoke) {
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        for (++p; *p != '\0' && *p != '"'; ++p) {
+        }
+        if (*p == '"') {
+            ++p;
+        }
+    } else {
+        for (; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
+        }
+    }
+    *smoke = false;
+    for (;;) {
+        for (; *p == ' ' || *p == '\t'; ++p) {
+        }
+        if (*p == '\0') {
+            return true;
+        }
+        const char* word = p;
+        for (; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
+        }
+        const bool is_smoke = p - word == 5 && word[0] == 's' && word[1] == 'm' && word[2] == 'o' &&
+                              word[3] == 'k' && word[4] == 'e';
+        if (!is_smoke) {
+            return false;
+        }
+        *smoke = true;
+    }
+}
+
 } // namespace
 
 extern "C" void mainCRTStartup() {
-    const char* command = GetCommandLineA();
     bool smoke = false;
-    for (const char* p = command; *p != '\0'; ++p) {
-        if (p[0] == 's' && p[1] == 'm' && p[2] == 'o' && p[3] == 'k' && p[4] == 'e') {
-            smoke = true;
-        }
+    if (!TakeArguments(&smoke)) {
+        vxhost::Print("usage: vardimox_win_bench [smoke]\n");
+        ExitProcess(2);
     }
     long long frequency = 0;
     QueryPerformanceFrequency(&frequency);

@@ -107,10 +107,30 @@ function(vardimox_no_cxx_runtime target)
   endif()
 endfunction()
 
-# What every target of the project gets.
-function(vardimox_target target)
-  vardimox_exact_arithmetic(${target})
-  vardimox_warnings(${target})
+# Debug information and __FILE__ name the sources and the build tree by
+# fixed names, so that a build does not depend on the folder it is made in:
+# the sources as "." (a debugger maps "." back to a checkout).
+#  - GCC and clang for Linux: the build tree, the compile's working folder, is
+#    "build". Its mapping comes second: the tree may lie inside the sources,
+#    and GCC takes the last mapping that matches (clang the longest).
+#  - clang for Windows (CodeView): the compile's folder is "." itself, so that
+#    the compiler's command line, which CodeView records in every object,
+#    holds no path of the build tree either.
+#  - cl.exe has no such option; its debug builds name their folders.
+function(vardimox_prefix_map target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC")
+    return()
+  endif()
+  if(WIN32)
+    set(options -ffile-compilation-dir=. "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  else()
+    set(options "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+      "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+  endif()
+  if(MSVC)
+    list(TRANSFORM options PREPEND /clang:)
+  endif()
+  target_compile_options(${target} PRIVATE ${options})
 endfunction()
 
 # The library's C++ sources refuse a wider evaluation themselves (arith.h);

@@ -38,16 +38,11 @@ install(FILES ${PROJECT_BINARY_DIR}/VardimoxConfig.cmake
   ${PROJECT_BINARY_DIR}/VardimoxConfigVersion.cmake DESTINATION ${VARDIMOX_CMAKE_DIR})
 
 # pkg-config, relocatable: the prefix is found from the .pc file's own place.
-# A debug build installs vardimoxD.pc, naming libVardimoxD.
+# The debug configuration installs vardimoxD.pc, naming libVardimoxD.
 if(NOT WIN32)
   file(RELATIVE_PATH VARDIMOX_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    set(VARDIMOX_PC_LIBRARY VardimoxD)
-    set(VARDIMOX_PC_NAME vardimoxD)
-  else()
-    set(VARDIMOX_PC_LIBRARY Vardimox)
-    set(VARDIMOX_PC_NAME vardimox)
-  endif()
+  set(VARDIMOX_PC_LIBRARY $<IF:$<CONFIG:Debug>,VardimoxD,Vardimox>)
+  set(pc_name $<IF:$<CONFIG:Debug>,vardimoxD,vardimox>)
   # A static library brings its one dependency, libm, and the define that
   # tells the header no DLL is involved.
   if(VARDIMOX_SHARED)
@@ -58,8 +53,10 @@ if(NOT WIN32)
     set(VARDIMOX_PC_EXTRA_CFLAGS " -DVARDIMOX_STATIC")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/vardimox.pc.in
-    ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/${VARDIMOX_PC_NAME}.pc
+    ${PROJECT_BINARY_DIR}/vardimox.pc.genex @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${pc_name}.pc
+    INPUT ${PROJECT_BINARY_DIR}/vardimox.pc.genex)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${pc_name}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
@@ -85,7 +82,12 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  string(APPEND CPACK_SYSTEM_NAME "-debug")
-endif()
+# Per configuration at packing time (cpack -C Debug gives the -debug
+# package), with every entry dated from SOURCE_DATE_EPOCH or the last commit,
+# so that two packings of one build give the same bytes.
+set(CPACK_VARDIMOX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_VARDIMOX_DEFAULT_CONFIG "${CMAKE_BUILD_TYPE}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/VardimoxPackage.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/VardimoxPackageTimes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/VardimoxPackageTimes.cmake)
 include(CPack)

@@ -165,11 +165,23 @@ function(vardimox_windows_dll target)
   vardimox_windows_freestanding(${target})
   vardimox_windows_codegen(${target})
   target_link_options(${target} PRIVATE LINKER:/entry:${VARDIMOX_DLL_ENTRY})
+  # The DLL names its PDB by file name alone (a debugger looks beside the DLL
+  # and in its symbol path), not by the build tree's absolute path, so that
+  # the DLL does not depend on the folder it was built in. lld-link also
+  # writes the PDB's relative paths against a fixed folder, not its own.
   if(NOT MSVC)
-    # MSVC-style links write the PDB by themselves.
+    # MSVC-style links write the PDB by themselves; CMake names it for this
+    # link too, relative to the build tree.
     target_link_options(${target} PRIVATE
       $<$<CONFIG:Debug>:LINKER:/debug>
-      $<$<CONFIG:Debug>:LINKER:/pdb:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb>)
+      $<$<CONFIG:Debug>:LINKER:/pdbaltpath:%_PDB%>
+      $<$<CONFIG:Debug>:LINKER:/pdbsourcepath:C:/vardimox>)
+  else()
+    target_link_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:/PDBALTPATH:%_PDB%>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_link_options(${target} PRIVATE
+        $<$<CONFIG:Debug,RelWithDebInfo>:/pdbsourcepath:C:/vardimox>)
+    endif()
   endif()
   target_link_libraries(${target} PRIVATE ${VARDIMOX_CRT_MATH})
   if(TARGET vardimox_msvcrt_math)
@@ -205,5 +217,25 @@ function(vardimox_windows_console target)
   target_link_libraries(${target} PRIVATE ${VARDIMOX_KERNEL32} ${VARDIMOX_CRT_MATH})
   if(TARGET vardimox_msvcrt_math)
     add_dependencies(${target} vardimox_msvcrt_math)
+  endif()
+endfunction()
+
+# Cross-built hosts run under Wine, in one prefix per build tree, made once
+# before them by the windows.prefix test; on Windows itself they run as they
+# are. vardimox_windows_test(<test>...) gives tests that run a Windows program
+# the prefix.
+set(VARDIMOX_WINE_ENV "")
+if(CMAKE_CROSSCOMPILING)
+  set(VARDIMOX_WINE_ENV
+    "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+endif()
+function(vardimox_windows_test)
+  if(CMAKE_CROSSCOMPILING)
+    foreach(test IN LISTS ARGN)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${VARDIMOX_WINE_ENV})
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine)
+    endforeach()
   endif()
 endfunction()

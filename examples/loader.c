@@ -5,13 +5,15 @@
  * routines by their plain names. It is not linked against the library and
  * needs only the record layout from the header.
  *
- *   vardimox-loader [LIBRARY]   (default: libVardimox.so.1) */
+ *   vardimox-loader [LIBRARY]   (default: libVardimox.so.1)
+ *   vardimox-loader --help */
 #include <Vardimox.h>
 
 #include "shortest.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
+#include <string.h>
 
 typedef int (*IntersectCirclesFn)(CFloatPoint, double, CFloatPoint, double, CFloatPoint*,
                                   CFloatPoint*);
@@ -19,7 +21,7 @@ typedef int (*TypeIntersectCirclesFn)(CFloatPoint, double, CFloatPoint, double);
 
 int main(int argc, char** argv) {
     const char* name = argc > 1 ? argv[1] : "libVardimox.so.1";
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    void* library;
     IntersectCirclesFn intersect;
     TypeIntersectCirclesFn relation;
     CFloatPoint c1 = {0.0, 0.0};
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
     char by[32];
     int found;
 
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        const int help = strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0;
+        fprintf(help ? stdout : stderr, "usage: vardimox-loader [LIBRARY]   (default: %s)\n",
+                "libVardimox.so.1");
+        return help && argc == 2 ? 0 : 2;
+    }
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (library == NULL) {
         fprintf(stderr, "vardimox-loader: %s\n", dlerror());
         return 1;

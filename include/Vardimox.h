@@ -235,7 +235,9 @@ VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, 
  * at either slot. The radius enters only squared. No tolerance is used:
  * a line passing a hair outside gives 0, a positive discriminant gives 2 even
  * where the two points round to the same value.
- * A line is vertical only when x2 - x1 is exactly zero; then x is x2. Any other
+ * A line is vertical only when x2 - x1 is exactly zero; then x is x2. So two
+ * equal points, which give no direction, are taken as the vertical line
+ * x = x2 through them. Any other
  * line is handled as y = m*(x - x1) + y1, anchored at its first point, so
  * swapping the two points can change the last digits. This slope form loses
  * accuracy on nearly vertical lines (at a slope of 1e4, lines through

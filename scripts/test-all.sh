@@ -13,6 +13,7 @@ workflows=(release debug static
   windows-x64 windows-x64-debug windows-x64-msvc windows-x64-msvc-debug
   asan tsan fuzz bench
   windows-x86-msvcrt windows-x64-msvcrt
+  clang multi
   linux-aarch64 linux-ppc64le linux-s390x)
 
 echo "=== format"
@@ -20,6 +21,8 @@ bash scripts/format.sh --check
 
 for w in "${workflows[@]}"; do
   echo "=== workflow: $w"
+  start=$SECONDS
   cmake --workflow --preset "$w" --fresh
+  echo "=== workflow $w passed in $((SECONDS - start)) s"
 done
-echo "=== all workflows passed: ${workflows[*]}"
+echo "=== all workflows passed in ${SECONDS} s: ${workflows[*]}"

@@ -35,7 +35,6 @@ else()
   # understands that for COFF objects.
   find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
 endif()
-find_program(VARDIMOX_READOBJ NAMES llvm-readobj-14 llvm-readobj)
 # The version resource.
 find_program(CMAKE_RC_COMPILER NAMES llvm-rc-14 llvm-rc REQUIRED)
 

@@ -7,8 +7,8 @@
 // IntersectCircleLine moves slot 0 by a millionth of the radius (far beyond
 // any bound); centres in general position and on a common x are the
 // library's own, and must pass.
-#include "../../src/circles/intersect_circle_line.h"
-#include "../../src/circles/intersect_circles.h"
+#include "circles/intersect_circle_line.h"
+#include "circles/intersect_circles.h"
 
 int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
                                    CFloatPoint* PtOut, CFloatPoint* PtRef) {

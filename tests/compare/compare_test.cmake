@@ -50,8 +50,7 @@ if(MODE STREQUAL "build-mingw")
   file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/svg/*.cpp)
   run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
     -ffp-contract=off -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json ${sources}
-    -o ${TOOL_EXE})
+    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})

@@ -18,8 +18,8 @@
 //                with -ffast-math, whose start-up code turns on flush-to-zero
 //                for the process that loads it; the Windows DLL does the same
 //                in its entry routine
-#include "../../src/circles/intersect_circle_line.h"
-#include "../../src/circles/intersect_circles.h"
+#include "circles/intersect_circle_line.h"
+#include "circles/intersect_circles.h"
 
 // No C runtime header: the Windows fixtures are built without one, as the DLL is.
 #define VXF_ISNAN(d) __builtin_isnan(d)

@@ -6,7 +6,7 @@
 // whenever it finds two crossings without a reference point; every other
 // entry point is the library's own. vardimox-compare must name this one
 // routine, and only it.
-#include "../../src/circles/intersect_circle_line.h"
+#include "circles/intersect_circle_line.h"
 
 #include <math.h>
 

@@ -21,7 +21,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 function(build_consumer name)
   set(dir ${WORK}/${name})
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${dir} -G Ninja
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/host -B ${dir} -G Ninja
     -DCMAKE_BUILD_TYPE=${CONFIG} ${ARGN})
   run(${CMAKE_COMMAND} --build ${dir})
   run(${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure)
@@ -33,7 +33,7 @@ file(MAKE_DIRECTORY ${WORK})
 
 if(MODE STREQUAL "install")
   set(prefix ${WORK}/prefix)
-  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
   build_consumer(find_package -DVARDIMOX_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
   # The imported target names its include directory once.
   file(GLOB targets_file ${prefix}/lib/cmake/Vardimox/VardimoxTargets.cmake)
@@ -58,12 +58,12 @@ if(MODE STREQUAL "install")
   # program starts without LD_LIBRARY_PATH.
   run(${PKG_CONFIG} --variable=libdir ${pcname})
   string(STRIP "${last_output}" libdir)
-  run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/tests/consumer/consumer.c
+  run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/tests/consumer/host/consumer.c
     ${flags} -Wl,-rpath,${libdir} -o ${WORK}/pkgconfig_consumer)
   run(${WORK}/pkgconfig_consumer)
   message(STATUS "pkg-config consumer built and ran: ${flags}")
 elseif(MODE STREQUAL "package")
-  run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${WORK}/cpack)
   file(GLOB tarballs ${WORK}/cpack/*.tar.gz)
   list(LENGTH tarballs n)
   if(NOT n EQUAL 1)
@@ -87,6 +87,21 @@ elseif(MODE STREQUAL "both")
     run(${CMAKE_COMMAND} --build ${WORK}/lib-${config})
     run(${CMAKE_COMMAND} --install ${WORK}/lib-${config} --prefix ${prefix})
   endforeach()
+  # The tools in the prefix are the release ones: the debug install added
+  # none over them. vardimox-compare is the release build's file as it is;
+  # vardimox-cli, whose run path the install rewrites, links the release
+  # library.
+  file(GLOB_RECURSE built ${WORK}/lib-Release/tools/vardimox-compare)
+  file(SHA256 ${prefix}/bin/vardimox-compare installed_sum)
+  file(SHA256 ${built} release_sum)
+  if(NOT installed_sum STREQUAL release_sum)
+    message(FATAL_ERROR "${prefix}/bin/vardimox-compare is not the release build's ${built}")
+  endif()
+  run(${READELF} --dynamic ${prefix}/bin/vardimox-cli)
+  if(NOT last_output MATCHES "\\[libVardimox\\.so\\.1\\]")
+    message(FATAL_ERROR "the installed vardimox-cli does not link libVardimox.so.1:\n${last_output}")
+  endif()
+  message(STATUS "the prefix holds the release tools")
   # Only a Debug consumer gets the debug library; "none" is a consumer
   # configured without a build type.
   set(configs Release Debug RelWithDebInfo MinSizeRel none)
@@ -114,7 +129,7 @@ elseif(MODE STREQUAL "both")
     endif()
   endforeach()
 elseif(MODE STREQUAL "zip")
-  run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/cpack)
+  run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${WORK}/cpack)
   file(GLOB zips ${WORK}/cpack/*.zip)
   file(ARCHIVE_EXTRACT INPUT ${zips} DESTINATION ${WORK}/unpacked)
   file(GLOB root ${WORK}/unpacked/*)
@@ -151,7 +166,7 @@ elseif(MODE STREQUAL "zip")
   # find_package takes the package for a consumer of this architecture and
   # refuses one of the other.
   foreach(arch IN ITEMS x86 x64)
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/find
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/host/find
         -B ${WORK}/find-${arch} -G Ninja
         -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/windows-${arch}.cmake
         ${find_args}

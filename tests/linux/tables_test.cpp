@@ -4,6 +4,7 @@
 // The shared case tables under GoogleTest, through the linked shared library.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -130,52 +131,45 @@ class UnreadableReference : public ::testing::Test {
     CFloatPoint* ref_ = nullptr;
 };
 
-TEST_F(UnreadableReference, IntersectCirclesWithoutResult) {
-    int guarded = 0;
-    for (const auto& c : vxcases::kCirclesCases) {
-        if (c.result != 0 || c.ref_kind == vxcases::kRefIsOut) {
-            continue;
-        }
-        Report r;
-        vxcheck::Check(c, r, ref_);
-        EXPECT_TRUE(r.ok()) << r.text;
-        ++guarded;
-    }
-    EXPECT_GT(guarded, 5);
+// Every table with the reference on that page wherever the call must not read
+// it: IntersectCircles that writes nothing, IntersectCircleLine with fewer
+// than two crossings (vxcheck::Check chooses those cases).
+TEST_F(UnreadableReference, NotReadWhereNothingIsChosen) {
+    Report r;
+    EXPECT_EQ(vxcheck::RunAll(r, ref_), 0) << r.text;
 }
 
-TEST_F(UnreadableReference, IntersectCircleLineBelowTwo) {
-    int guarded = 0;
-    for (const auto& c : vxcases::kLineCases) {
-        if (c.count == 2) {
-            continue;
-        }
-        Report r;
-        vxcheck::Check(c, r, ref_);
-        EXPECT_TRUE(r.ok()) << r.text;
-        ++guarded;
+// The cores this process may run on (its affinity mask, which a container or
+// taskset narrows), not the machine's.
+unsigned AllowedCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return std::thread::hardware_concurrency();
     }
-    EXPECT_GT(guarded, 5);
+    return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
-// The library keeps no state: every table gives the same answers on many
-// threads at once as on one.
-TEST(Threads, TablesConcurrently) {
-    const unsigned n = std::max(8u, std::thread::hardware_concurrency());
+// The library keeps no state: on all the cores at once (at least eight
+// threads), every thread gets the shared random stream's digest, which covers
+// all fourteen entry points, and every table's answers, as one thread alone.
+TEST(Threads, SameBitsOnEveryCore) {
+    const unsigned n = std::max(8u, AllowedCores());
+    std::vector<unsigned long long> digests(n, 0);
     std::vector<int> failures(n, 0);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < n; ++t) {
-        threads.emplace_back([t, &failures] {
-            for (int round = 0; round < 200; ++round) {
-                Report r;
-                failures[t] += vxcheck::RunAll(r);
-            }
+        threads.emplace_back([t, &digests, &failures] {
+            Report r;
+            failures[t] = vxcheck::RunAll(r);
+            digests[t] = vxrandom::Run(vxrandom::kSeed, vxrandom::kRounds);
         });
     }
     for (auto& th : threads) {
         th.join();
     }
     for (unsigned t = 0; t < n; ++t) {
+        EXPECT_EQ(digests[t], vxrandom::kDigest)
+            << std::hex << "thread " << t << ": digest 0x" << digests[t];
         EXPECT_EQ(failures[t], 0) << "thread " << t;
     }
 }

@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
-# Two clean builds of the library from the same sources, in the same place,
-# must give byte-identical binaries: no time stamps, no build-unique paths.
-# Run as `cmake -P` by CTest:
+# Two clean builds of the library from the same sources, in two different
+# folders and a second apart, must give byte-identical binaries and packages:
+# no time stamps, no paths of the build tree. Run as `cmake -P` by CTest:
 #   -DSOURCE_DIR  the sources
-#   -DWORK        a scratch folder (the build tree goes to WORK/tree)
+#   -DWORK        a scratch folder (the build trees go to WORK/tree and
+#                 WORK/another-tree, a path of another length)
 #   -DARGS        the configure arguments of the build under test, as a list
 #   -DARTIFACTS   globs, relative to the build tree, of the files to compare
 #   -DCONFIG      the configuration to build (multi-configuration generators)
@@ -11,12 +12,15 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 file(REMOVE_RECURSE ${WORK})
-set(tree ${WORK}/tree)
-foreach(round IN ITEMS first second)
-  file(REMOVE_RECURSE ${tree})
+set(rounds first second)
+set(trees tree another-tree)
+foreach(round tree IN ZIP_LISTS rounds trees)
+  set(tree ${WORK}/${tree})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} ${ARGS} -DVARDIMOX_BUILD_TESTS=OFF
-    -DVARDIMOX_BUILD_EXAMPLES=OFF -DVARDIMOX_INSTALL=OFF)
+    -DVARDIMOX_BUILD_EXAMPLES=OFF -DVARDIMOX_BUILD_TOOLS=OFF)
   run(${CMAKE_COMMAND} --build ${tree} --config ${CONFIG})
+  run(${CMAKE_CPACK_COMMAND} --config ${tree}/CPackConfig.cmake -C ${CONFIG}
+    -B ${tree}/packages)
   file(MAKE_DIRECTORY ${WORK}/${round})
   set(found "")
   foreach(pattern IN LISTS ARTIFACTS)
@@ -26,6 +30,7 @@ foreach(round IN ITEMS first second)
   if(NOT found)
     message(FATAL_ERROR "no artefact matches ${ARTIFACTS} in ${tree}")
   endif()
+  list(FILTER found EXCLUDE REGEX "/_CPack_Packages/")
   foreach(f IN LISTS found)
     file(RELATIVE_PATH rel ${tree} ${f})
     string(REPLACE "/" "_" flat "${rel}")

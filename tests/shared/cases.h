@@ -481,6 +481,19 @@ constexpr LineCase kLineCases[] = {
      2,
      {-0.0, 1},
      {-0.0, -1}},
+    // Two equal points give no direction: dx is zero, so the line is the
+    // vertical x = x2.
+    {"equal points, the vertical through them",
+     {0, 0},
+     1,
+     {0.5, 7},
+     {0.5, 7},
+     kLineNoRef,
+     {},
+     2,
+     {0.5, kH3},
+     {0.5, -kH3}},
+    {"equal points outside", {0, 0}, 1, {3, 0}, {3, 0}, kLineRef, {0, 0}, 0, {}, {}},
     // The first point anchors the line's equation: the same line given the
     // other way round differs in the last digits.
     {"anchored at the first point",

@@ -11,7 +11,7 @@
 // same cases on every platform.
 #include "cases.h"
 
-#include "../../tests/shared/cases.h"
+#include <cases.h> // the shared table, from the vardimox_cases target
 
 #include <cmath>
 #include <cstring>

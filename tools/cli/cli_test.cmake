@@ -19,7 +19,7 @@ else()
   set(negated_nan_bits "0xfff8000000000000")
 endif()
 
-set(failures 0)
+# Each failed check is reported where it fails and named again at the end.
 function(check)
   cmake_parse_arguments(C "" "EXIT;OUT;ERR" "ARGS" ${ARGN})
   execute_process(COMMAND ${CLI} ${C_ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out
@@ -37,6 +37,7 @@ function(check)
   endif()
   if(bad)
     message(SEND_ERROR "vardimox-cli ${shown}:${bad}\n--- stdout\n${out}--- stderr\n${err}")
+    set_property(GLOBAL APPEND PROPERTY cli_failures "vardimox-cli ${shown}")
   endif()
 endfunction()
 
@@ -90,10 +91,16 @@ check(ARGS --why circles 0 0 5 7 1 5 EXIT 0 OUT "general position")
 check(ARGS --why line 0 0 1 0 -5 0 5 0 0 EXIT 0
   OUT "vertical line.*a tie, so the second root's crossing goes into slot 0")
 check(ARGS --why line 0 0 1 -2 1 2 1 EXIT 0 OUT "discriminant 0 exactly: the line touches")
+# Two equal points: the vertical line through them.
+check(ARGS line 0 0 1 0.5 7 0.5 7 EXIT 0
+  OUT "IntersectCircleLine: 2\ncrossing 1 \\(0.5, 0.8660254037844386\\)\ncrossing 2 \\(0.5, -0.8660254037844386\\)")
 check(ARGS --why line 0 0 1 0 1.4142135623730951 1.4142135623730951 0 EXIT 0
   OUT "discriminant -[0-9.e-]+ below zero: the line misses")
 check(ARGS --why pair 0 0 10 1 0 2 EXIT 0 OUT "r1 = 10 > d \\+ r2 = 3: circle 2 lies strictly inside")
 
+get_property(failures GLOBAL PROPERTY cli_failures)
 if(failures)
-  message(FATAL_ERROR "failed")
+  list(LENGTH failures n)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${n} checks failed:\n  ${text}")
 endif()
