@@ -202,11 +202,12 @@ function(vardimox_windows_dll target)
   # VS_FF_DEBUG and its own file name).
   set(VARDIMOX_RC_VERSION_COMMAS
     "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  # Named after the target: a folder may hold several DLLs (the test fixtures).
   configure_file(${PROJECT_SOURCE_DIR}/src/frame/version.rc.in
-    ${CMAKE_CURRENT_BINARY_DIR}/version.rc.genex @ONLY)
-  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/version-$<CONFIG>.rc
-    INPUT ${CMAKE_CURRENT_BINARY_DIR}/version.rc.genex TARGET ${target})
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version-$<CONFIG>.rc)
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc.genex @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-version-$<CONFIG>.rc
+    INPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc.genex TARGET ${target})
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-version-$<CONFIG>.rc)
 endfunction()
 
 # A console program without the C runtime's start-up: its entry is
