@@ -233,8 +233,8 @@ VARDIMOX_API int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, 
  * result tells which are written; a non-null PtRef must be readable. The
  * reference is read after both slots hold the crossings, so PtRef may point
  * at either slot. The radius enters only squared. No tolerance is used:
- * a line passing a hair outside gives 0, a positive discriminant gives 2 even
- * where the two points round to the same value.
+ * a line passing a hair outside gives 0, and a positive discriminant gives 2
+ * with no check that the two crossings differ.
  * A line is vertical only when x2 - x1 is exactly zero; then x is x2. So two
  * equal points, which give no direction, are taken as the vertical line
  * x = x2 through them. Any other
