@@ -3,10 +3,10 @@
 # Copyright (c) 2026 The Vardimox authors
 #
 # The recording library as a host team uses it, one case per CTest test:
-#   record_test.py CASE --host H --recorder DIR --lib L --fixture F
+#   record_test.py CASE --host H --recorder R --lib L --fixture F
 #                  --compare C --trace-tool T --work W [--other L2]
-# H is the threaded test host, linked against the library; DIR the folder of
-# the recording library, which the host then loads in the library's place.
+# H is the threaded test host, linked against the library; R the recording
+# library, which the host then loads from its folder in the library's place.
 import argparse
 import json
 import os
@@ -111,7 +111,7 @@ def case_compare(a):
     # vardimox-compare with the recorder (target: the library) as its second
     # library: the same bits on every case, while the recorder writes.
     trace = os.path.join(a.work, "compare.trace")
-    rec = os.path.join(a.recorder, "libVardimox.so.1")
+    rec = a.recorder_file
     env = {"VARDIMOX_RECORD_TARGET": a.lib, "VARDIMOX_RECORD_FILE": trace}
     out = run([a.compare, a.lib, rec, "--cases", "100000"], env=env, expect=0).stdout
     if "result: the same bits" not in out:
@@ -211,7 +211,7 @@ def case_limit(a):
 def case_refuse(a):
     # A target that cannot be used ends the host with status 70 and says why;
     # the settings file beside the recorder is read.
-    rec = os.path.join(a.recorder, "libVardimox.so.1")
+    rec = a.recorder_file
     cases = [
         ({"VARDIMOX_RECORD_TARGET": os.path.join(a.work, "missing.so")}, r"cannot load the target"),
         ({"VARDIMOX_RECORD_TARGET": rec}, r"is this recording library itself"),
@@ -229,7 +229,8 @@ def case_refuse(a):
     folder = os.path.join(a.work, "ini")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy(rec, folder)
+    # Under the soname the host asks for.
+    shutil.copy(rec, os.path.join(folder, re.sub(r"(\.so\.\d+)\..*$", r"\1", os.path.basename(rec))))
     shutil.copy(a.lib, os.path.join(folder, "target.so"))
     with open(os.path.join(folder, "Vardimox.record.ini"), "w") as f:
         f.write("# the build this host ships\ntarget = target.so\ntrace=from-ini.trace\nmax_mb=50\n")
@@ -247,6 +248,9 @@ if __name__ == "__main__":
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--other")
     args = ap.parse_args()
+    # The recording library's file; the host finds it by its folder.
+    args.recorder_file = args.recorder
+    args.recorder = os.path.dirname(args.recorder)
     os.makedirs(args.work, exist_ok=True)
     CASES[args.case](args)
     print("ok: " + args.case)
