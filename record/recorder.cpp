@@ -125,6 +125,7 @@ constexpr uint32_t kPayload = 64 * 1024 - kBlockHeader - 64;
 
 struct ThreadBuf {
     volatile long state;
+    uint32_t env; // the floating-point environment of the block's calls
     uint32_t number;
     uint32_t records;
     uint32_t used;
@@ -172,13 +173,26 @@ void Cat(char* out, size_t size, const char* s) {
     out[n] = '\0';
 }
 
+// v / 10, leaving the remainder: in 16-bit steps, since a 64-bit division
+// would call a helper of the C runtime on 32-bit x86.
+uint32_t DivMod10(uint64_t* v) {
+    uint64_t q = 0;
+    uint32_t r = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        r = (r << 16) | static_cast<uint32_t>((*v >> shift) & 0xffffu);
+        q = (q << 16) | (r / 10u);
+        r %= 10u;
+    }
+    *v = q;
+    return r;
+}
+
 void CatNum(char* out, size_t size, uint64_t v) {
     char buf[24];
     int i = 23;
     buf[i] = '\0';
     do {
-        buf[--i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+        buf[--i] = static_cast<char>('0' + DivMod10(&v));
     } while (v != 0);
     Cat(out, size, buf + i);
 }
@@ -255,6 +269,21 @@ uint32_t Crc(uint32_t crc, const unsigned char* p, size_t n) {
     return Crc32cPortable(g_crc_table, crc, p, n);
 }
 
+// ---- the floating-point environment ----
+
+uint32_t FpEnv() {
+#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
+    (defined(__GNUC__) || defined(__clang__))
+    uint16_t cw;
+    uint32_t csr;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    __asm__ volatile("stmxcsr %0" : "=m"(csr));
+    return PackFpEnv(cw, csr);
+#else
+    return 0;
+#endif
+}
+
 // ---- the trace ----
 
 // Ends the recording for good, with one message (under the write lock).
@@ -311,9 +340,8 @@ void Flush(ThreadBuf* b) {
         Put32(h + 4, b->used);
         Put32(h + 8, b->number);
         Put32(h + 12, b->records);
-        const uint32_t crc = Crc(Crc(0, h, 16), h + kBlockHeader, b->used);
-        Put32(h + 16, crc);
-        Put32(h + 20, 0);
+        Put32(h + 16, b->env);
+        Put32(h + 20, Crc(Crc(0, h, 20), h + kBlockHeader, b->used));
         WriteBlock(h, kBlockHeader + b->used);
     }
     b->used = 0;
@@ -354,9 +382,12 @@ ThreadBuf* Acquire() {
     if (!CompareExchange(&b->state, kIdle, kBusy)) {
         return nullptr;
     }
-    if (b->used + kMaxRecord > kPayload) {
+    // A call in another floating-point environment starts a block of its own.
+    const uint32_t env = FpEnv();
+    if (b->used + kMaxRecord > kPayload || (env != b->env && b->records != 0)) {
         Flush(b);
     }
+    b->env = env;
     return b;
 }
 

@@ -29,6 +29,9 @@ constexpr uint32_t kBlockMagic = 0x4b425856u;
 // follow it, then the CRC-32C of everything before.
 constexpr size_t kHeaderFixed = 120;
 constexpr size_t kBlockHeader = 24;
+// A block's header: magic, payload length, thread number, record count, the
+// floating-point environment every call of the block ran in (PackFpEnv), and
+// the CRC-32C of the header's first 20 bytes followed by the payload.
 // A block's payload never exceeds this: a reader takes a larger length for a
 // torn or foreign block.
 constexpr uint32_t kMaxBlockPayload = 1u << 20;
@@ -187,6 +190,15 @@ inline Layout LayoutOf(uint8_t entry, uint8_t flags) {
 
 // The largest record: the line with a reference of its own and a shadow part.
 constexpr unsigned kMaxRecord = 8 + 8 * 7 + 8 * 6 + 8 * 6 + 8 + 8 * 6;
+
+// The floating-point control state of the calling thread on x86: the x87
+// control word in the low 16 bits (precision and rounding of the x87 unit,
+// which a C library's atan and cos may use), MXCSR's control bits (6 to 15:
+// DAZ, the exception masks, rounding, FTZ) in the high 16; 0 where it is not
+// recorded (other processors). Never the sticky status flags.
+inline uint32_t PackFpEnv(uint16_t x87, uint32_t mxcsr) {
+    return (static_cast<uint32_t>(mxcsr & 0xffc0u) << 16) | x87;
+}
 
 // Little-endian stores and loads, byte by byte: the same bytes on every host.
 inline void Put32(unsigned char* p, uint32_t v) {

@@ -7,12 +7,10 @@
 //
 //   record_host THREADS CALLS [SEED]
 //
-// Each thread makes CALLS calls (0: until the process is killed) over all
-// fourteen entry points, with PtRef null, a record of its own, PtOut or slot
-// 1, and a member's argument sometimes the object itself; it prints one
-// digest of every bit the library gave back, so two runs with the same
-// arguments got the same results exactly when their digests agree.
-#include <Vardimox.h>
+// Each thread makes CALLS calls (0: until the process is killed); the host
+// prints one digest of every bit the library gave back, so two runs with the
+// same arguments got the same results exactly when their digests agree.
+#include "host_work.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -21,155 +19,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-namespace {
-
-struct Rng {
-    uint64_t s;
-    uint64_t Next() {
-        s += 0x9e3779b97f4a7c15ULL;
-        uint64_t z = s;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    // Small integers, halves and a few special values: enough crossings,
-    // tangencies and NaN to reach every path.
-    double Value() {
-        const uint64_t r = Next();
-        switch (r % 8) {
-        case 0:
-            return 0.0;
-        case 1:
-            return -0.0;
-        case 2: {
-            uint64_t bits = Next();
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        }
-        default:
-            return static_cast<double>(static_cast<int>(r >> 8) % 21 - 10) / 2.0;
-        }
-    }
-};
-
-struct Digest {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    void Add(uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h = (h ^ ((v >> (8 * i)) & 0xff)) * 0x100000001b3ULL;
-        }
-    }
-    void Add(double d) {
-        uint64_t u;
-        std::memcpy(&u, &d, sizeof u);
-        Add(u);
-    }
-    void Add(const CFloatPoint& p) {
-        Add(p.x);
-        Add(p.y);
-    }
-};
-
-uint64_t Work(uint64_t seed, uint64_t calls) {
-    Rng rng{seed};
-    Digest d;
-    for (uint64_t i = 0; calls == 0 || i < calls; ++i) {
-        const double a = rng.Value(), b = rng.Value(), c = rng.Value(), e = rng.Value(),
-                     f = rng.Value(), g = rng.Value(), h = rng.Value();
-        const unsigned mode = static_cast<unsigned>(rng.Next() % 4);
-        switch (i % 14) {
-        case 0: {
-            CFloatPoint p;
-            d.Add(p);
-            break;
-        }
-        case 1: {
-            CFloatPoint p(a, b);
-            d.Add(p);
-            break;
-        }
-        case 2: {
-            CFloatPoint p(static_cast<int>(rng.Next() % 2001) - 1000, 7,
-                          static_cast<int>(rng.Next() % 2001) - 1000);
-            d.Add(p);
-            break;
-        }
-        case 3: {
-            CFloatPoint p(a, b), q(c, e);
-            CFloatPoint& r = mode == 0 ? (p = p) : (p = q);
-            d.Add(static_cast<uint64_t>(&r == &p));
-            d.Add(p);
-            break;
-        }
-        case 4: {
-            CFloatPoint p(a, b), q(c, e);
-            d.Add(static_cast<uint64_t>(mode == 0 ? (p == p) : (p == q)));
-            break;
-        }
-        case 5: {
-            CFloatPoint p(a, b), q(c, e);
-            d.Add(mode == 0 ? p - p : p - q);
-            break;
-        }
-        case 6: {
-            CFloatPoint p(a, b), q(c, e);
-            d.Add(mode == 0 ? p.Distance(p) : p.Distance(q));
-            break;
-        }
-        case 7: {
-            CFloatPoint p(a, b);
-            d.Add(p.GetModulo());
-            break;
-        }
-        case 8: {
-            CFloatPoint p(a, b);
-            d.Add(p.GetModuloSquare());
-            break;
-        }
-        case 9: {
-            CFloatPoint p(a, b);
-            p.SetPoint(c, e);
-            d.Add(p);
-            break;
-        }
-        case 10:
-            d.Add(static_cast<uint64_t>(ValidPoints(a, b, c, e, f, g)));
-            break;
-        case 11:
-            d.Add(static_cast<uint64_t>(
-                TypeIntersectCircles(CFloatPoint(a, b), c, CFloatPoint(e, f), g)));
-            break;
-        case 12: {
-            CFloatPoint out(9.0, 9.0), ref(h, a);
-            CFloatPoint* pref = mode == 0 ? nullptr : (mode == 1 ? &ref : &out);
-            if (mode >= 2) {
-                out.SetPoint(h, a);
-            }
-            d.Add(static_cast<uint64_t>(IntersectCircles(CFloatPoint(a, b), c + 3.0,
-                                                         CFloatPoint(e, f), g + 3.0, &out, pref)));
-            d.Add(out);
-            d.Add(ref);
-            break;
-        }
-        default: {
-            CFloatPoint slots[2] = {CFloatPoint(9.0, 9.0), CFloatPoint(8.0, 8.0)};
-            CFloatPoint ref(h, a);
-            CFloatPoint* pref = mode == 0 ? nullptr : (mode == 1 ? &ref : &slots[mode - 2]);
-            d.Add(
-                static_cast<uint64_t>(IntersectCircleLine(a, b, c + 3.0, e, f, g, h, slots, pref)));
-            d.Add(slots[0]);
-            d.Add(slots[1]);
-            d.Add(ref);
-            break;
-        }
-        }
-    }
-    return d.h;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -182,13 +31,14 @@ int main(int argc, char** argv) {
     std::vector<uint64_t> digests(static_cast<size_t>(threads));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
-        pool.emplace_back(
-            [&, t] { digests[static_cast<size_t>(t)] = Work(seed * 1000 + t, calls); });
+        pool.emplace_back([&, t] {
+            digests[static_cast<size_t>(t)] = vxrecordhost::Work(seed * 1000 + t, calls);
+        });
     }
     for (std::thread& t : pool) {
         t.join();
     }
-    Digest all;
+    vxrecordhost::Digest all;
     for (uint64_t d : digests) {
         all.Add(d);
     }

@@ -44,10 +44,46 @@ bool IsNaN(uint64_t u) {
     return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VXT_FP_ENV 1
+// The call runs in the floating-point environment the host's call ran in
+// (the x87 control word, MXCSR's control bits): a C library's atan and cos
+// may follow the x87 precision, and a host may have changed the rounding.
+// The tool's own is put back after the call.
+struct FpScope {
+    uint16_t cw = 0;
+    uint32_t csr = 0;
+    bool set = false;
+    explicit FpScope(uint32_t env) {
+        if (env == 0) {
+            return;
+        }
+        __asm__ volatile("fnstcw %0" : "=m"(cw));
+        __asm__ volatile("stmxcsr %0" : "=m"(csr));
+        const uint16_t want_cw = static_cast<uint16_t>(env & 0xffffu);
+        const uint32_t want_csr = (env >> 16) & 0xffc0u; // no sticky flag
+        __asm__ volatile("fldcw %0" : : "m"(want_cw));
+        __asm__ volatile("ldmxcsr %0" : : "m"(want_csr));
+        set = true;
+    }
+    ~FpScope() {
+        if (set) {
+            __asm__ volatile("fldcw %0" : : "m"(cw));
+            __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+        }
+    }
+};
+#else
+struct FpScope {
+    explicit FpScope(uint32_t) {}
+};
+#endif
+
 } // namespace
 
 void Replay(const Library& lib, const Record& r, Record::Out* o) {
     *o = Record::Out();
+    FpScope fp(r.env);
     const uint64_t* v = r.values;
     switch (r.entry) {
     case kCtorVoid:

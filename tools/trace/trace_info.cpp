@@ -107,13 +107,14 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
     }
     const Header& h = reader.header();
     uint64_t calls[kEntries] = {}, diffs[kEntries] = {};
-    std::map<uint32_t, uint64_t> threads;
+    std::map<uint32_t, uint64_t> threads, envs;
     uint64_t records = 0;
     Record r;
     while (reader.Next(&r)) {
         ++records;
         ++calls[r.entry];
         ++threads[r.thread];
+        ++envs[r.env];
         if (r.shadow_differs()) {
             ++diffs[r.entry];
         }

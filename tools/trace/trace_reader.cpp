@@ -122,9 +122,9 @@ bool Reader::NextBlock() {
         return false;
     }
     const uint32_t crc =
-        Crc32cPortable(crc_, Crc32cPortable(crc_, 0, head, 16), block_.data(), length);
+        Crc32cPortable(crc_, Crc32cPortable(crc_, 0, head, 20), block_.data(), length);
     const bool last = offset_ + kBlockHeader + length == size_;
-    if (crc != Get32(head + 16)) {
+    if (crc != Get32(head + 20)) {
         if (last) {
             torn_ = "the last block (offset " + std::to_string(offset_) +
                     ") does not match its CRC: torn while it was written";
@@ -137,6 +137,7 @@ bool Reader::NextBlock() {
     offset_ += kBlockHeader + length;
     block_thread_ = Get32(head + 8);
     block_records_ = Get32(head + 12);
+    block_env_ = Get32(head + 16);
     seen_in_block_ = 0;
     at_ = 0;
     ++blocks_;
@@ -183,6 +184,7 @@ bool Reader::Next(Record* r) {
     r->layout = l;
     r->index = next_index_++;
     r->thread = block_thread_;
+    r->env = block_env_;
     const Shape& s = kShapes[r->entry];
     for (unsigned i = 0; i < s.ints; ++i) {
         r->ints[i] = static_cast<int32_t>(Get32(p + l.ints + 4 * i));

@@ -33,6 +33,7 @@ struct Header {
 struct Record {
     uint64_t index = 0; // the record's number in the trace, from 0
     uint32_t thread = 0;
+    uint32_t env = 0; // the floating-point environment of the call (PackFpEnv)
     uint8_t entry = 0;
     uint8_t flags = 0;
     Layout layout{};
@@ -74,7 +75,7 @@ class Reader {
     std::string error_, torn_;
     std::vector<unsigned char> block_;
     size_t at_ = 0;
-    uint32_t block_records_ = 0, block_thread_ = 0, seen_in_block_ = 0;
+    uint32_t block_records_ = 0, block_thread_ = 0, block_env_ = 0, seen_in_block_ = 0;
     uint64_t offset_ = 0, size_ = 0, blocks_ = 0, next_index_ = 0;
     Crc32cTable crc_;
 };
