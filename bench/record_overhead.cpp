@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     for (std::thread& t : pool) {
         t.join();
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double total = static_cast<double>(calls) * threads;
     std::printf("%d threads, %" PRIu64 " calls each: %.2f ns per call per thread, %.1f million "
                 "calls/s\n",

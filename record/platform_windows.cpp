@@ -23,14 +23,14 @@ __declspec(dllimport) void* __stdcall GetProcAddress(void*, const char*);
 __declspec(dllimport) BOOL __stdcall GetModuleHandleExA(DWORD, const char*, void**);
 __declspec(dllimport) DWORD __stdcall GetModuleFileNameA(void*, char*, DWORD);
 __declspec(dllimport) DWORD __stdcall GetEnvironmentVariableA(const char*, char*, DWORD);
-__declspec(dllimport) HANDLE __stdcall CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD,
-                                                   HANDLE);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
 __declspec(dllimport) BOOL __stdcall ReadFile(HANDLE, void*, DWORD, DWORD*, void*);
 __declspec(dllimport) BOOL __stdcall WriteFile(HANDLE, const void*, DWORD, DWORD*, void*);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE);
 __declspec(dllimport) DWORD __stdcall GetLastError(void);
-__declspec(dllimport) DWORD __stdcall FormatMessageA(DWORD, const void*, DWORD, DWORD, char*, DWORD,
-                                                     void*);
+__declspec(dllimport) DWORD
+    __stdcall FormatMessageA(DWORD, const void*, DWORD, DWORD, char*, DWORD, void*);
 __declspec(dllimport) void __stdcall GetSystemTimeAsFileTime(DWORD*);
 __declspec(dllimport) DWORD __stdcall GetCurrentProcessId(void);
 __declspec(dllimport) void __stdcall OutputDebugStringA(const char*);
@@ -90,8 +90,8 @@ void CopyOut(char* out, size_t size, const char* s) {
 
 void SystemMessage(DWORD code, char* out, size_t size) {
     out[0] = '\0';
-    const DWORD n = FormatMessageA(0x1000 | 0x200 /* FROM_SYSTEM | IGNORE_INSERTS */, nullptr,
-                                   code, 0, out, static_cast<DWORD>(size), nullptr);
+    const DWORD n = FormatMessageA(0x1000 | 0x200 /* FROM_SYSTEM | IGNORE_INSERTS */, nullptr, code,
+                                   0, out, static_cast<DWORD>(size), nullptr);
     size_t len = n;
     while (len > 0 && (out[len - 1] == '\n' || out[len - 1] == '\r' || out[len - 1] == '.')) {
         out[--len] = '\0';

@@ -24,8 +24,8 @@ DWORD __stdcall Thread(void* arg) {
 extern "C" void __cdecl mainCRTStartup() {
     HANDLE threads[kThreads];
     for (int t = 0; t < kThreads; ++t) {
-        threads[t] = CreateThread(nullptr, 0, Thread, reinterpret_cast<void*>(static_cast<intptr_t>(t)),
-                                  0, nullptr);
+        threads[t] = CreateThread(nullptr, 0, Thread,
+                                  reinterpret_cast<void*>(static_cast<intptr_t>(t)), 0, nullptr);
     }
     for (int t = 0; t < kThreads; ++t) {
         WaitForSingleObject(threads[t], vxhost::kInfinite);
