@@ -80,6 +80,8 @@ def case_record(a):
     if digest(p) != want or p.stderr:
         fail("the recorded host got other results or a message:\n" + p.stdout + p.stderr)
     info = run([a.trace_tool, trace], expect=0).stdout
+    if run([a.compare, "--trace-info", trace], expect=0).stdout != info:
+        fail("vardimox-compare --trace-info and vardimox-trace disagree")
     if not re.search(r"records in \d+ blocks from 4 threads", info) or "end: complete" not in info:
         fail("vardimox-trace:\n" + info)
     out = replay(a, trace, a.lib, 0).stdout
