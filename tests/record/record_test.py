@@ -189,13 +189,14 @@ def case_kill(a):
 
 
 def case_limit(a):
-    # The size limit and a trace that cannot be written: one message, and
-    # the host goes on with the target's results.
+    # The size limit, a trace that cannot be created and a full disk: one
+    # message, and the host goes on with the target's results.
     want = plain_digest(a)
     trace = os.path.join(a.work, "limit.trace")
     cases = [
         (trace, "1", r"the trace \S+ reached its size limit of 1 MB"),
         (os.path.join(a.work, "no-such-folder", "x.trace"), "", r"cannot create the trace"),
+        ("/dev/full", "", r"cannot write the trace /dev/full: No space left on device"),
     ]
     for path, mb, pattern in cases:
         env = host_env(a, VARDIMOX_RECORD_FILE=path)
