@@ -5,6 +5,7 @@
 #include "library.h"
 #include "trace_info.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -491,6 +492,29 @@ int CompareMain(int argc, char** argv) {
         std::fprintf(stderr, "vardimox-compare: %s\n", reader.error().c_str());
         return 2;
     }
+#if defined(_WIN32)
+    // Both libraries load into this process: Windows hands back the module
+    // already loaded under a file name, whatever the folder.
+    if (o.libs.size() == 2) {
+        auto base = [](const std::string& p) {
+            const size_t slash = p.find_last_of("/\\");
+            std::string b = slash == std::string::npos ? p : p.substr(slash + 1);
+            for (char& c : b) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return b;
+        };
+        if (base(o.libs[0]) == base(o.libs[1])) {
+            std::fprintf(
+                stderr,
+                "vardimox-compare: --trace FILE A B loads both libraries into one process, "
+                "which Windows cannot do for two files named %s: copy one under another "
+                "file name\n",
+                base(o.libs[0]).c_str());
+            return 2;
+        }
+    }
+#endif
     std::vector<Library*> libs;
     for (const std::string& path : o.libs) {
         libs.push_back(new Library(path));
