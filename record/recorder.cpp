@@ -152,7 +152,7 @@ char g_trace_path[kPathMax];
 char g_target_path[kPathMax];
 char g_cand_path[kPathMax];
 Crc32cTable g_crc_table;
-bool g_hw_crc = false;
+[[maybe_unused]] bool g_hw_crc = false; // the SSE4.2 instruction, on x86
 
 // ---- small string helpers (no C library on Windows) ----
 
