@@ -14,7 +14,8 @@ workflows=(release debug static
   asan tsan fuzz bench
   windows-x86-msvcrt windows-x64-msvcrt
   clang multi
-  linux-aarch64 linux-ppc64le linux-s390x)
+  linux-aarch64 linux-ppc64le linux-s390x
+  package-win32 package-win64 package-linux)
 
 # VARDIMOX_WORKFLOWS="release debug" runs those alone.
 if [[ -n ${VARDIMOX_WORKFLOWS:-} ]]; then
@@ -81,4 +82,11 @@ if ((${#failed[@]} > 0)); then
   echo "=== FAILED workflows: ${failed[*]} (logs in build/logs/)"
   exit 1
 fi
+# What each package holds, from the package workflows' archives.
+for kind in win32 win64 linux; do
+  if [[ " ${workflows[*]} " == *" package-$kind "* ]]; then
+    echo "=== package listing: $kind"
+    cmake -DKIND=$kind -DBUILD_DIR=build/package-$kind -P tests/package/check_package.cmake
+  fi
+done
 echo "=== all workflows passed in ${SECONDS} s: ${workflows[*]}"

@@ -47,10 +47,15 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
 if(MODE STREQUAL "build-mingw")
-  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/svg/*.cpp)
+  # The tool, its pictures and its trace replay (tools/trace, less
+  # vardimox-trace's main).
+  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/svg/*.cpp
+    ${SOURCE_DIR}/tools/trace/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/tools/trace/main\\.cpp$")
   run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
     -ffp-contract=off -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared ${sources} -o ${TOOL_EXE})
+    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare
+    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})

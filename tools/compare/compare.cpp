@@ -22,6 +22,7 @@
 #include "outcome.h"
 #include "vardimox_json.h"
 #include "worker.h"
+#include "replay.h"
 
 #include <cctype>
 #include <chrono>
@@ -62,6 +63,7 @@ const char kUsage[] =
     "                (default 10)\n"
     "  --keep-going  after a crash, a hang or a changed floating-point environment,\n"
     "                start that library's worker again and go on with the next case\n"
+    "  --trace FILE  replay a recorded trace instead (see --trace --help)\n"
     "  -h, --help    print this and exit\n"
     "Counts are decimal digits only. Exit status: 0 the same bits, 1 differences\n"
     "found (a crash, a hang or a changed floating-point environment among them),\n"
@@ -873,5 +875,11 @@ int Main(int argc, char** argv) {
 } // namespace vxcompare
 
 int main(int argc, char** argv) {
+    // Replaying a recorded trace, or reading one: its own module.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0 || std::strcmp(argv[i], "--trace-info") == 0) {
+            return vxtrace::CompareMain(argc, argv);
+        }
+    }
     return vxcompare::Main(argc, argv);
 }

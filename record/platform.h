@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// What the recording library needs of the operating system, in one small
+// interface: loading the target, the trace file, per-thread storage, one-time
+// initialisation, messages and ending the process. platform_linux.cpp and
+// platform_windows.cpp implement it; the Windows one uses kernel32 alone.
+#ifndef VARDIMOX_RECORD_PLATFORM_H
+#define VARDIMOX_RECORD_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace vxrec {
+
+constexpr size_t kPathMax = 4096;
+
+// Loads the library at `path`; null with `why` filled on failure.
+void* LoadTarget(const char* path, char* why, size_t why_size);
+void* FindSymbol(void* handle, const char* name);
+// True when `address` lies in the recording library itself.
+bool IsOwnCode(const void* address);
+// The folder this library was loaded from, with a trailing separator.
+bool OwnFolder(char* out, size_t size);
+
+// The value of an environment variable, or false.
+bool GetEnv(const char* name, char* out, size_t size);
+// Reads a whole small file into `out` (NUL terminated); false if absent.
+bool ReadSmallFile(const char* path, char* out, size_t size);
+// The size and SHA-256 of a file; false if it cannot be read.
+bool HashFile(const char* path, uint64_t* size, unsigned char sha[32]);
+
+// The trace file: created (truncated) for writing.
+intptr_t CreateTrace(const char* path, char* why, size_t why_size);
+// Writes all of `n` bytes; false with `why` on failure (a full disk).
+bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size);
+void CloseTrace(intptr_t file);
+
+uint64_t MicrosSinceEpoch();
+uint32_t ProcessId();
+
+// A message on the host's standard error (and the debugger, on Windows).
+void Message(const char* text);
+// A message, then the process ends with status 70.
+[[noreturn]] void Fatal(const char* text);
+
+void* AllocZeroed(size_t n);
+
+// Per-thread storage of one pointer; Exit runs when a thread ends while its
+// value is set (its buffer is flushed then).
+void* ThreadValue();
+void SetThreadValue(void* v);
+
+// Runs Init once, whichever thread gets there first.
+void CallOnce(void (*init)());
+
+// Atomics on 32-bit words, sequentially consistent: the compilers' builtins
+// (GCC, clang, clang-cl), or cl.exe's interlocked intrinsics.
+#if defined(__GNUC__) || defined(__clang__)
+inline bool CompareExchange(volatile long* p, long expected, long desired) {
+    return __atomic_compare_exchange_n(p, &expected, desired, false, __ATOMIC_SEQ_CST,
+                                       __ATOMIC_SEQ_CST);
+}
+inline void Store(volatile long* p, long v) {
+    __atomic_store_n(p, v, __ATOMIC_RELEASE);
+}
+inline long Load(volatile long* p) {
+    return __atomic_load_n(p, __ATOMIC_ACQUIRE);
+}
+inline long Add(volatile long* p, long v) {
+    return __atomic_add_fetch(p, v, __ATOMIC_SEQ_CST);
+}
+#else
+extern "C" long _InterlockedCompareExchange(long volatile*, long, long);
+extern "C" long _InterlockedExchangeAdd(long volatile*, long);
+extern "C" long _InterlockedExchange(long volatile*, long);
+#pragma intrinsic(_InterlockedCompareExchange, _InterlockedExchangeAdd, _InterlockedExchange)
+inline bool CompareExchange(volatile long* p, long expected, long desired) {
+    return _InterlockedCompareExchange(p, desired, expected) == expected;
+}
+inline void Store(volatile long* p, long v) {
+    _InterlockedExchange(p, v);
+}
+inline long Load(volatile long* p) {
+    return _InterlockedExchangeAdd(p, 0);
+}
+inline long Add(volatile long* p, long v) {
+    return _InterlockedExchangeAdd(p, v) + v;
+}
+#endif
+
+// A tiny spin lock for the rare paths (a block write, a new thread).
+struct SpinLock {
+    volatile long word;
+};
+void Yield();
+void Pause();
+inline void Lock(SpinLock* l) {
+    while (!CompareExchange(&l->word, 0, 1)) {
+        Yield();
+    }
+}
+inline void Unlock(SpinLock* l) {
+    Store(&l->word, 0);
+}
+
+// Implemented by the recorder, called by the platform layer.
+void Initialise();
+void ThreadExit(void* value);
+void ProcessExit();
+
+} // namespace vxrec
+
+#endif

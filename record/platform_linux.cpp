@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The recording library's operating-system layer on Linux (and other
+// POSIX systems with glibc-style dlopen): the C library only. dlopen and
+// pthread_key_create make the library need GLIBC_2.34 on Debian 12 and later
+// (the library itself needs 2.2.5).
+#include "platform.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace vxrec {
+
+namespace {
+pthread_key_t g_key;
+pthread_once_t g_key_once = PTHREAD_ONCE_INIT;
+__thread void* tl_value = nullptr;
+
+void KeyExit(void* v) {
+    ThreadExit(v);
+}
+void MakeKey() {
+    pthread_key_create(&g_key, KeyExit);
+}
+
+void CopyOut(char* out, size_t size, const char* s) {
+    size_t n = strlen(s);
+    if (n + 1 > size) {
+        n = size - 1;
+    }
+    memcpy(out, s, n);
+    out[n] = '\0';
+}
+} // namespace
+
+void* LoadTarget(const char* path, char* why, size_t why_size) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* e = dlerror();
+        CopyOut(why, why_size, e != nullptr ? e : "unknown error");
+    }
+    return h;
+}
+
+void* FindSymbol(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+
+bool IsOwnCode(const void* address) {
+    Dl_info mine, theirs;
+    if (dladdr(reinterpret_cast<void*>(&IsOwnCode), &mine) == 0 || dladdr(address, &theirs) == 0) {
+        return false;
+    }
+    return mine.dli_fbase == theirs.dli_fbase;
+}
+
+bool OwnFolder(char* out, size_t size) {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+        out[0] = '\0';
+        return false;
+    }
+    CopyOut(out, size, info.dli_fname);
+    char* slash = strrchr(out, '/');
+    if (slash == nullptr) {
+        out[0] = '\0';
+        return false;
+    }
+    slash[1] = '\0';
+    return true;
+}
+
+bool GetEnv(const char* name, char* out, size_t size) {
+    const char* v = getenv(name);
+    if (v == nullptr) {
+        return false;
+    }
+    CopyOut(out, size, v);
+    return true;
+}
+
+bool ReadSmallFile(const char* path, char* out, size_t size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    size_t n = 0;
+    while (n + 1 < size) {
+        const ssize_t r = read(fd, out + n, size - 1 - n);
+        if (r <= 0) {
+            break;
+        }
+        n += static_cast<size_t>(r);
+    }
+    out[n] = '\0';
+    close(fd);
+    return true;
+}
+
+intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        CopyOut(why, why_size, strerror(errno));
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t w = write(static_cast<int>(file), c, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            CopyOut(why, why_size, w < 0 ? strerror(errno) : "nothing written");
+            return false;
+        }
+        c += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void CloseTrace(intptr_t file) {
+    close(static_cast<int>(file));
+}
+
+uint64_t MicrosSinceEpoch() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+uint32_t ProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+
+void Message(const char* text) {
+    size_t n = strlen(text);
+    while (n > 0) {
+        const ssize_t w = write(2, text, n);
+        if (w <= 0) {
+            return;
+        }
+        text += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void Fatal(const char* text) {
+    Message(text);
+    _exit(70);
+}
+
+void* AllocZeroed(size_t n) {
+    return calloc(1, n);
+}
+
+void* ThreadValue() {
+    return tl_value;
+}
+
+void SetThreadValue(void* v) {
+    pthread_once(&g_key_once, MakeKey);
+    tl_value = v;
+    pthread_setspecific(g_key, v);
+}
+
+namespace {
+pthread_once_t g_init_once = PTHREAD_ONCE_INIT;
+}
+
+void CallOnce(void (*init)()) {
+    pthread_once(&g_init_once, init);
+}
+
+void Yield() {
+    sched_yield();
+}
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Set up when the host loads the library, before its first call: a target
+// that cannot be used ends the process before the host starts its work.
+// Flushed when the library is unloaded or the process exits.
+__attribute__((constructor)) static void OnLoad() {
+    Initialise();
+}
+
+__attribute__((destructor)) static void OnUnload() {
+    ProcessExit();
+}
+
+} // namespace vxrec

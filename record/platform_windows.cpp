@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// The recording library's operating-system layer on Windows: kernel32
+// alone, declared here (the DLL is built without the C runtime and its
+// headers, like the library). The target is loaded on the first call, never
+// inside DllMain, where loading another DLL is not allowed; per-thread
+// buffers live in a TLS slot (TlsAlloc: a DLL built without the C runtime
+// cannot have __declspec(thread) data).
+#include "platform.h"
+
+extern "C" {
+typedef int BOOL;
+typedef unsigned long DWORD;
+typedef void* HANDLE;
+typedef struct {
+    void* ptr;
+} INIT_ONCE;
+typedef BOOL(__stdcall* InitOnceFn)(INIT_ONCE*, void*, void**);
+
+__declspec(dllimport) void* __stdcall LoadLibraryA(const char*);
+__declspec(dllimport) void* __stdcall GetProcAddress(void*, const char*);
+__declspec(dllimport) BOOL __stdcall GetModuleHandleExA(DWORD, const char*, void**);
+__declspec(dllimport) DWORD __stdcall GetModuleFileNameA(void*, char*, DWORD);
+__declspec(dllimport) DWORD __stdcall GetEnvironmentVariableA(const char*, char*, DWORD);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
+__declspec(dllimport) BOOL __stdcall ReadFile(HANDLE, void*, DWORD, DWORD*, void*);
+__declspec(dllimport) BOOL __stdcall WriteFile(HANDLE, const void*, DWORD, DWORD*, void*);
+__declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE);
+__declspec(dllimport) DWORD __stdcall GetLastError(void);
+__declspec(dllimport) DWORD
+    __stdcall FormatMessageA(DWORD, const void*, DWORD, DWORD, char*, DWORD, void*);
+__declspec(dllimport) void __stdcall GetSystemTimeAsFileTime(DWORD*);
+__declspec(dllimport) DWORD __stdcall GetCurrentProcessId(void);
+__declspec(dllimport) void __stdcall OutputDebugStringA(const char*);
+__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD);
+__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
+__declspec(dllimport) void* __stdcall VirtualAlloc(void*, size_t, DWORD, DWORD);
+__declspec(dllimport) DWORD __stdcall TlsAlloc(void);
+__declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
+__declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD, void*);
+__declspec(dllimport) BOOL __stdcall InitOnceExecuteOnce(INIT_ONCE*, InitOnceFn, void*, void**);
+__declspec(dllimport) BOOL __stdcall SwitchToThread(void);
+
+// The compiler references _fltused from every object that uses floating
+// point; the C runtime's start-up code normally defines it.
+int _fltused = 0;
+
+// The compiler may turn a structure's initialisation or copy into calls of
+// these; without the C runtime they are the DLL's own. Written through
+// volatile pointers so that the compiler cannot turn the loops back into
+// calls of themselves.
+void* __cdecl memset(void* d, int c, size_t n) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(d);
+    while (n-- > 0) {
+        *p++ = static_cast<unsigned char>(c);
+    }
+    return d;
+}
+void* __cdecl memcpy(void* d, const void* s, size_t n) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(d);
+    const unsigned char* q = static_cast<const unsigned char*>(s);
+    while (n-- > 0) {
+        *p++ = *q++;
+    }
+    return d;
+}
+}
+
+namespace vxrec {
+
+namespace {
+void* g_module = nullptr;
+DWORD g_tls = 0xffffffffu;
+INIT_ONCE g_once = {nullptr};
+void (*g_init)() = nullptr;
+
+constexpr DWORD kInvalid = 0xffffffffu;
+HANDLE const kInvalidHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+void CopyOut(char* out, size_t size, const char* s) {
+    size_t n = 0;
+    while (s[n] != '\0' && n + 1 < size) {
+        out[n] = s[n];
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+void SystemMessage(DWORD code, char* out, size_t size) {
+    out[0] = '\0';
+    const DWORD n = FormatMessageA(0x1000 | 0x200 /* FROM_SYSTEM | IGNORE_INSERTS */, nullptr, code,
+                                   0, out, static_cast<DWORD>(size), nullptr);
+    size_t len = n;
+    while (len > 0 && (out[len - 1] == '\n' || out[len - 1] == '\r' || out[len - 1] == '.')) {
+        out[--len] = '\0';
+    }
+    if (len == 0) {
+        CopyOut(out, size, "Windows error");
+    }
+}
+
+BOOL __stdcall RunInit(INIT_ONCE*, void*, void**) {
+    g_init();
+    return 1;
+}
+} // namespace
+
+void* LoadTarget(const char* path, char* why, size_t why_size) {
+    void* h = LoadLibraryA(path);
+    if (h == nullptr) {
+        SystemMessage(GetLastError(), why, why_size);
+    }
+    return h;
+}
+
+void* FindSymbol(void* handle, const char* name) {
+    return GetProcAddress(handle, name);
+}
+
+bool IsOwnCode(const void* address) {
+    void* h = nullptr;
+    // FROM_ADDRESS | UNCHANGED_REFCOUNT
+    if (!GetModuleHandleExA(0x4 | 0x2, static_cast<const char*>(address), &h)) {
+        return false;
+    }
+    return h == g_module;
+}
+
+bool OwnFolder(char* out, size_t size) {
+    const DWORD n = GetModuleFileNameA(g_module, out, static_cast<DWORD>(size));
+    if (n == 0 || n >= size) {
+        out[0] = '\0';
+        return false;
+    }
+    size_t cut = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (out[i] == '\\' || out[i] == '/') {
+            cut = i + 1;
+        }
+    }
+    out[cut] = '\0';
+    return cut != 0;
+}
+
+bool GetEnv(const char* name, char* out, size_t size) {
+    const DWORD n = GetEnvironmentVariableA(name, out, static_cast<DWORD>(size));
+    if (n == 0 || n >= size) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+bool ReadSmallFile(const char* path, char* out, size_t size) {
+    HANDLE f = CreateFileA(path, 0x80000000ul /* GENERIC_READ */, 1 /* FILE_SHARE_READ */, nullptr,
+                           3 /* OPEN_EXISTING */, 0x80, nullptr);
+    if (f == kInvalidHandle) {
+        return false;
+    }
+    DWORD n = 0;
+    size_t total = 0;
+    while (total + 1 < size &&
+           ReadFile(f, out + total, static_cast<DWORD>(size - 1 - total), &n, nullptr) && n > 0) {
+        total += n;
+    }
+    out[total] = '\0';
+    CloseHandle(f);
+    return true;
+}
+
+intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
+    HANDLE f = CreateFileA(path, 0x40000000ul /* GENERIC_WRITE */, 1 /* FILE_SHARE_READ */, nullptr,
+                           2 /* CREATE_ALWAYS */, 0x80, nullptr);
+    if (f == kInvalidHandle) {
+        SystemMessage(GetLastError(), why, why_size);
+        return -1;
+    }
+    return reinterpret_cast<intptr_t>(f);
+}
+
+bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        DWORD w = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(file), c, static_cast<DWORD>(n), &w, nullptr) ||
+            w == 0) {
+            SystemMessage(GetLastError(), why, why_size);
+            return false;
+        }
+        c += w;
+        n -= w;
+    }
+    return true;
+}
+
+void CloseTrace(intptr_t file) {
+    CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+uint64_t MicrosSinceEpoch() {
+    DWORD ft[2];
+    GetSystemTimeAsFileTime(ft);
+    // 100 ns ticks since 1601; divided by 10 in 16-bit steps (a 64-bit
+    // division would call a helper of the C runtime on 32-bit x86).
+    uint64_t t = ((static_cast<uint64_t>(ft[1]) << 32) | ft[0]) - 116444736000000000ull;
+    uint64_t q = 0;
+    uint32_t r = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        r = (r << 16) | static_cast<uint32_t>((t >> shift) & 0xffffu);
+        q = (q << 16) | (r / 10u);
+        r %= 10u;
+    }
+    return q;
+}
+
+uint32_t ProcessId() {
+    return GetCurrentProcessId();
+}
+
+void Message(const char* text) {
+    OutputDebugStringA(text);
+    HANDLE err = GetStdHandle(static_cast<DWORD>(-12) /* STD_ERROR_HANDLE */);
+    if (err != nullptr && err != kInvalidHandle) {
+        size_t n = 0;
+        while (text[n] != '\0') {
+            ++n;
+        }
+        DWORD w = 0;
+        WriteFile(err, text, static_cast<DWORD>(n), &w, nullptr);
+    }
+}
+
+void Fatal(const char* text) {
+    Message(text);
+    ExitProcess(70);
+}
+
+void* AllocZeroed(size_t n) {
+    // MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE: zeroed pages.
+    return VirtualAlloc(nullptr, n, 0x1000 | 0x2000, 0x04);
+}
+
+void* ThreadValue() {
+    return TlsGetValue(g_tls);
+}
+
+void SetThreadValue(void* v) {
+    TlsSetValue(g_tls, v);
+}
+
+void CallOnce(void (*init)()) {
+    g_init = init;
+    InitOnceExecuteOnce(&g_once, RunInit, nullptr, nullptr);
+}
+
+void Yield() {
+    SwitchToThread();
+}
+
+void Pause() {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace vxrec
+
+extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
+    (void)reserved;
+    switch (reason) {
+    case 1: // DLL_PROCESS_ATTACH
+        vxrec::g_module = module;
+        vxrec::g_tls = TlsAlloc();
+        return vxrec::g_tls != vxrec::kInvalid;
+    case 3: // DLL_THREAD_DETACH: the thread's last block
+        if (vxrec::g_tls != vxrec::kInvalid) {
+            vxrec::ThreadExit(TlsGetValue(vxrec::g_tls));
+        }
+        return 1;
+    case 0: // DLL_PROCESS_DETACH: every thread's last block, the summary
+        vxrec::ProcessExit();
+        return 1;
+    default:
+        return 1;
+    }
+}

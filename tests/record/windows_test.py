@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Vardimox authors
+#
+# The Windows recording library under Wine, as a host team uses it:
+#   windows_test.py --wine W --host H --recorder R --dll D --compare C
+#                   --readobj O --work DIR [--linux-lib L --linux-compare LC]
+# The host H (linked against the DLL) is copied into a folder of its own with
+# the recording library R beside it, which it then loads in the DLL's place;
+# R forwards to the real DLL D. The trace replays on D under Wine, and on the
+# Linux library L with the Linux tool LC.
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+
+def fail(msg):
+    print("FAIL: " + msg)
+    sys.exit(1)
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(cmd, env=None, expect=0):
+    full = {k: v for k, v in os.environ.items() if not k.startswith("VARDIMOX_")}
+    full.update(env or {})
+    p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=600)
+    if expect is not None and p.returncode != expect:
+        fail("%s: exit %d, expected %d\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
+                                                   p.stderr))
+    return p
+
+
+def digest(p):
+    m = re.search(r"digest (0x[0-9a-f]{16})", p.stdout)
+    if not m:
+        fail("no digest:\n" + p.stdout + p.stderr)
+    return m.group(1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("wine", "host", "recorder", "dll", "compare", "readobj", "work"):
+        ap.add_argument("--" + opt, required=True)
+    ap.add_argument("--linux-lib")
+    ap.add_argument("--linux-compare")
+    a = ap.parse_args()
+
+    # Built like the library: the same fourteen exports, kernel32 alone.
+    exports = run([a.readobj, "--coff-exports", a.recorder]).stdout
+    names = sorted(re.findall(r"Name: (\S+)", exports))
+    dll_names = sorted(re.findall(r"Name: (\S+)", run([a.readobj, "--coff-exports", a.dll]).stdout))
+    if names != dll_names or len(names) != 14:
+        fail("the recorder exports %s, the DLL %s" % (names, dll_names))
+    imports = re.findall(r"Name: (\S+\.dll)", run([a.readobj, "--coff-imports", a.recorder]).stdout,
+                         re.IGNORECASE)
+    if [i.lower() for i in imports] != ["kernel32.dll"]:
+        fail("the recorder imports %s" % imports)
+
+    app = os.path.join(a.work, "app")
+    shutil.rmtree(app, ignore_errors=True)
+    os.makedirs(app)
+    shutil.copy(a.host, app)
+    shutil.copy(a.recorder, app)
+    host = os.path.join(app, os.path.basename(a.host))
+    trace = os.path.join(a.work, "windows.trace")
+
+    want = digest(run([a.wine, a.host]))
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                                 "VARDIMOX_RECORD_FILE": win(trace)})
+    if digest(p) != want:
+        fail("the host got other results through the recorder:\n" + p.stdout + p.stderr)
+    # Shadow: the DLL beside itself differs nowhere.
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                                 "VARDIMOX_SHADOW": win(a.dll),
+                                 "VARDIMOX_RECORD_FILE": win(trace + ".shadow")})
+    if digest(p) != want or not re.search(r": \d+ calls, 0 differences; trace", p.stderr):
+        fail("shadow of the DLL beside itself:\n" + p.stdout + p.stderr)
+    # A missing target ends the host with status 70 and a message.
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(os.path.join(a.work, "none.dll"))},
+            expect=70)
+    if "cannot load the target" not in p.stderr or "digest" in p.stdout:
+        fail("a missing target:\n" + p.stdout + p.stderr)
+
+    out = run([a.wine, a.compare, "--trace", win(trace), win(a.dll)]).stdout
+    if "result: the same bits" not in out or not re.search(r"from 4 threads|recorded calls", out):
+        fail(out)
+    print(out)
+
+    # The same trace on Linux: byte order and layout are the format's, so
+    # every call replays; only the crossings of IntersectCircles go through
+    # the C library's atan and cos, whose last bits may differ between C
+    # libraries, and there by no more than 1e-12 relative.
+    if a.linux_lib:
+        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json", "--show", "1000000"],
+                expect=None)
+        if p.returncode not in (0, 1):
+            fail(p.stdout + p.stderr)
+        js = json.loads(p.stdout)
+        bad = [e["name"] for e in js["entry_points"]
+               if e["different"] and e["name"] != "IntersectCircles"]
+        if bad or js["records"] < 100000:
+            fail("replayed on Linux: %d records, differences in %s" % (js["records"], bad))
+        for d in js["differences"]:
+            ra, rb = d["a"], d["b"]
+            if ra.get("result") != rb.get("result"):
+                fail("another result on Linux: %s" % d)
+            for k, va in ra["records"].items():
+                x = struct_double(va)
+                y = struct_double(rb["records"][k])
+                if x != y and abs(x - y) > 1e-12 * max(abs(x), abs(y)):
+                    fail("%s differs by more than 1e-12: %s" % (k, d))
+        print("replayed on Linux: %d records, %d within 1e-12 through atan and cos" %
+              (js["records"], len(js["differences"])))
+
+
+def struct_double(hexbits):
+    import struct
+    return struct.unpack("<d", int(hexbits, 16).to_bytes(8, "little"))[0]
+
+
+if __name__ == "__main__":
+    main()
+    print("ok")

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "trace_info.h"
+
+#include "replay.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace vxtrace {
+
+namespace {
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+        }
+        out += ch;
+    }
+    return out + "\"";
+}
+
+const char* RefKey(const Record& r) {
+    switch (r.ref()) {
+    case kRefNone:
+        return "null";
+    case kRefSeparate:
+        return "own";
+    case kRefIsOut:
+        return r.entry == kIntersectCircleLine ? "slot0" : "PtOut";
+    default:
+        return "slot1";
+    }
+}
+
+std::string OutJson(const Record& r, const Record::Out& o) {
+    std::string s = "{";
+    if (kShapes[r.entry].result == kResInt) {
+        s += "\"result\": " + std::to_string(o.ret) + ", ";
+    }
+    s += "\"result_doubles\": [";
+    for (unsigned i = 0; i < r.layout.nresult; ++i) {
+        s += (i ? ", " : "") + Json(HexBits(o.res[i]));
+    }
+    s += "], \"after\": {";
+    for (unsigned i = 0; i < r.layout.nafter; ++i) {
+        s += (i ? ", " : "") + Json(RecordName(r, i)) + ": " + Json(HexBits(o.after[i]));
+    }
+    return s + "}}";
+}
+
+std::string Time(uint64_t us) {
+    const std::time_t t = static_cast<std::time_t>(us / 1000000u);
+    std::tm tm{};
+#if defined(_WIN32)
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+} // namespace
+
+std::string RecordInputsJson(const Record& r) {
+    const Shape& sh = kShapes[r.entry];
+    std::string s = "{";
+    bool first = true;
+    auto add = [&](const std::string& k, const std::string& v) {
+        s += (first ? "" : ", ") + Json(k) + ": " + v;
+        first = false;
+    };
+    if (sh.ints != 0) {
+        add("ints", "[" + std::to_string(r.ints[0]) + ", " + std::to_string(r.ints[1]) + ", " +
+                        std::to_string(r.ints[2]) + "]");
+    }
+    for (unsigned i = 0; i < sh.values; ++i) {
+        add(ValueName(r.entry, i), Json(HexBits(r.values[i])));
+    }
+    if (r.layout.nbefore != 0) {
+        std::string b = "{";
+        for (unsigned i = 0; i < r.layout.nbefore; ++i) {
+            b += (i ? ", " : "") + Json(RecordName(r, i)) + ": " + Json(HexBits(r.before[i]));
+        }
+        add("before", b + "}");
+    }
+    if (UsesRef(r.entry)) {
+        add("PtRef", Json(RefKey(r)));
+    }
+    if (r.entry <= kDistance && r.entry >= kAssign) {
+        add("other_is_self", (r.flags & kOtherIsSelf) ? "true" : "false");
+    }
+    return s + "}";
+}
+
+int InfoMain(const std::string& path, bool dump, const char* program) {
+    Reader reader;
+    if (!reader.Open(path)) {
+        std::fprintf(stderr, "%s: %s\n", program, reader.error().c_str());
+        return 2;
+    }
+    const Header& h = reader.header();
+    uint64_t calls[kEntries] = {}, diffs[kEntries] = {};
+    std::map<uint32_t, uint64_t> threads, envs;
+    uint64_t records = 0;
+    Record r;
+    while (reader.Next(&r)) {
+        ++records;
+        ++calls[r.entry];
+        ++threads[r.thread];
+        ++envs[r.env];
+        if (r.shadow_differs()) {
+            ++diffs[r.entry];
+        }
+        if (dump) {
+            std::string s = "{\"record\": " + std::to_string(r.index) +
+                            ", \"thread\": " + std::to_string(r.thread) +
+                            ", \"entry_point\": " + Json(kEntryNames[r.entry]) +
+                            ", \"inputs\": " + RecordInputsJson(r) +
+                            ", \"outputs\": " + OutJson(r, r.out);
+            if (r.shadow_differs()) {
+                s += ", \"shadow\": " + OutJson(r, r.shadow);
+            }
+            std::printf("%s}\n", s.c_str());
+        }
+    }
+    if (!reader.error().empty()) {
+        std::fprintf(stderr, "%s: %s (after %" PRIu64 " records)\n", program,
+                     reader.error().c_str(), records);
+        return 2;
+    }
+    if (dump) {
+        if (!reader.torn().empty()) {
+            std::fprintf(stderr, "%s: torn tail: %s\n", program, reader.torn().c_str());
+        }
+        return 0;
+    }
+    std::printf("trace: %s\n", path.c_str());
+    std::printf("format version %u, recorder %s, %s %s (%u-bit)\n", h.version, h.recorder.c_str(),
+                h.platform.c_str(), h.arch.c_str(), h.pointer_bytes * 8);
+    std::printf("started %s\n", Time(h.start_us).c_str());
+    std::printf("target: %s, %" PRIu64 " bytes, sha256 %s\n", h.target_name.c_str(), h.target_size,
+                Sha256Hex(h.target_sha).c_str());
+    if (h.flags & kFlagShadow) {
+        std::printf("shadow candidate: %s\n", h.candidate_name.c_str());
+    }
+    std::printf("%" PRIu64 " records in %" PRIu64 " blocks from %zu threads\n\n", records,
+                reader.blocks(), threads.size());
+    const bool shadow = (h.flags & kFlagShadow) != 0;
+    std::printf("%-42s %12s%s\n", "entry point", "calls", shadow ? "  shadow differences" : "");
+    uint64_t total_diffs = 0;
+    for (int k = 0; k < kEntries; ++k) {
+        total_diffs += diffs[k];
+        if (shadow) {
+            std::printf("%-42s %12" PRIu64 " %20" PRIu64 "\n", kEntryNames[k], calls[k], diffs[k]);
+        } else {
+            std::printf("%-42s %12" PRIu64 "\n", kEntryNames[k], calls[k]);
+        }
+    }
+    if (shadow) {
+        std::printf("%-42s %12" PRIu64 " %20" PRIu64 "\n", "all", records, total_diffs);
+    } else {
+        std::printf("%-42s %12" PRIu64 "\n", "all", records);
+    }
+    std::printf("\n%-10s %12s\n", "thread", "calls");
+    for (const auto& t : threads) {
+        std::printf("%-10u %12" PRIu64 "\n", t.first, t.second);
+    }
+    std::printf(
+        "\n%s\n",
+        reader.torn().empty()
+            ? "end: complete, every block read back"
+            : ("torn tail: " + reader.torn() + "; every block before it read back").c_str());
+    return 0;
+}
+
+} // namespace vxtrace
