@@ -2,7 +2,7 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "intersect_circles.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(VARDIMOX_SPLIT)
 
 // On Windows the entry point runs the first half of the pair test itself and
 // hands circles that are not apart on to the rest of the routine, which stays
@@ -63,7 +63,7 @@ CrossOverlapping(CentreParam center1, double r1, CentreParam center2, double r2,
         return 0;
     }
     NoNote note;
-    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note);
+    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note, -1.0);
 }
 
 } // namespace vardimox

@@ -13,10 +13,12 @@
 
 namespace vardimox {
 
-// The crossing of two circles the pair test has found overlapping.
+// The crossing of two circles the pair test has found overlapping; d is the
+// pair test's centre distance, Distance(c1, c2), or -1 where the caller does
+// not have it.
 template <class Note>
 VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                                 const CFloatPoint* PtRef, Note& note) {
+                                 const CFloatPoint* PtRef, Note& note, double d) {
     // Circles with equal centres never cross (identical ones are turned away
     // before the crossing), but their radical line has zero length: h below would be a
     // division by zero, and where it is 0/0 (the centre's squares swallow
@@ -64,7 +66,22 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     // Signed distance of centre 1 from the radical line, and the radicand of
     // the half-chord. No tolerance: q below zero by one rounding is no
     // crossing, q at exactly zero is tangency.
-    const double h = (((Lx * x1) + (Ly * y1)) + L0) / Sqrt((Lx * Lx) + (Ly * Ly));
+    //
+    // The length of (Lx, Ly) is that of 2 (c2 - c1), twice the pair test's d,
+    // and is exactly 2 d where the centres share their y and no square leaves
+    // the normal range. Ly == 0 holds only for equal finite y (the doubled y
+    // are exact, and infinite ones give a NaN), so Ly * Ly is +0 and the sum
+    // is Lx * Lx alone. Lx = (-2 x1) - (-2 x2) is 2 t with t = x2 - x1 as the
+    // pair test rounded it: doubling is exact and commutes with rounding.
+    // With t * t rounded to s, Lx * Lx rounds to 4 s exactly while s is a
+    // normal double below 2^1022 (a subnormal s has lost bits that 4 t^2
+    // keeps; 4 s would overflow above), and then sqrt(4 s) = 2 sqrt(s) = 2 d,
+    // scaling by 4 being exact and the root never subnormal. d = sqrt(s) is
+    // in [2^-511, 2^511) exactly when s is in [2^-1022, 2^1022). Elsewhere,
+    // and for a NaN d, the length is computed as written.
+    const double length =
+        ((Ly == 0.0) && (d >= 0x1p-511) && (d < 0x1p511)) ? (2.0 * d) : Sqrt((Lx * Lx) + (Ly * Ly));
+    const double h = (((Lx * x1) + (Ly * y1)) + L0) / length;
     const double q = (r1 * r1) - (h * h);
     note.Radicand(q);
     if (q < 0.0) {
@@ -93,10 +110,6 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
         PtInter2.y = ((-L0) - (Lx * PtInter2.x)) / Ly;
     }
 
-    // Candidates by index, so that the choice below is a load, not a branch
-    // that an unpredictable reference would mispredict half the time.
-    const Vec candidates[2] = {PtInter2, PtInter1};
-    int pick = 1;
     if (PtRef != nullptr) {
         // Read the reference in full before *PtOut is written: the two may be
         // one record.
@@ -110,20 +123,25 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
         const float d1 = static_cast<float>(s1);
         const float d2 = static_cast<float>(s2);
         note.RankSquares(s1, s2, d1, d2);
-        pick = (d2 > d1) ? 1 : 0;
+        if (!(d2 > d1)) {
+            PtOut->x = PtInter2.x;
+            PtOut->y = PtInter2.y;
+            return 1;
+        }
     }
-    PtOut->x = candidates[pick].x;
-    PtOut->y = candidates[pick].y;
+    PtOut->x = PtInter1.x;
+    PtOut->y = PtInter1.y;
     return 1;
 }
 
 template <class Note>
 VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
                                      const CFloatPoint* PtRef, Note& note) {
-    if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
+    double d;
+    if (TypeIntersectCircles(c1, r1, c2, r2, note, &d) != CR_OVERLAP) {
         return 0;
     }
-    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note);
+    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note, d);
 }
 
 VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
