@@ -136,17 +136,27 @@ VARDIMOX_INLINE double Sqrt(double v) {
 #endif
 }
 
-// a + b, with a's NaN as the result when both are NaN. The processor's
-// addition returns the NaN of its first operand, and a compiler counts
-// addition as commutative, so which NaN a sum of two NaNs carries (sign and
-// payload) would otherwise depend on register allocation, and move with any
-// change elsewhere in the routine. Used where both operands can be NaN.
+// a + b and a * b, with a's NaN as the result when both are NaN. The
+// processor's addition and multiplication return the NaN of their first
+// operand, and a compiler counts both as commutative, so which NaN the result
+// of two NaNs carries (sign and payload) would otherwise depend on register
+// allocation, and move with any change elsewhere in the routine. Used where
+// both operands can be NaN.
 VARDIMOX_INLINE double AddLeftFirst(double a, double b) {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
     return a;
 #else
     return a + b;
+#endif
+}
+
+VARDIMOX_INLINE double MulLeftFirst(double a, double b) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+#else
+    return a * b;
 #endif
 }
 
