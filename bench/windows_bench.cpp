@@ -42,6 +42,7 @@ __declspec(dllimport) const char* __stdcall GetCommandLineA();
 __declspec(dllimport) BOOL __stdcall CopyFileA(const char* from, const char* to, BOOL fail);
 __declspec(dllimport) BOOL __stdcall DeleteFileA(const char* name);
 __declspec(dllimport) DWORD __stdcall GetTempPathA(DWORD size, char* buffer);
+__declspec(dllimport) DWORD __stdcall GetCurrentProcessId();
 }
 
 namespace {
@@ -330,13 +331,18 @@ bool LoadBaseline(const char* path) {
     }
     from[n] = '\0';
     const DWORD len = GetTempPathA(200, base_copy);
-    const char name[] = "vardimox-bench-baseline.dll";
     if (len == 0 || len >= 200) {
         vxhost::Print("vardimox_win_bench: no temporary folder for the baseline's copy\n");
         return false;
     }
-    for (unsigned i = 0; i < sizeof name; ++i) {
-        base_copy[len + i] = name[i];
+    // One name per process, so that two runs at once do not share the copy.
+    Line name;
+    name.Put(base_copy);
+    name.Put("vardimox-bench-baseline-");
+    name.Fixed(static_cast<double>(GetCurrentProcessId()), 0);
+    name.Put(".dll");
+    for (int i = 0; i <= name.len; ++i) {
+        base_copy[i] = name.text[i];
     }
     if (!CopyFileA(from, base_copy, 0)) {
         vxhost::Print("vardimox_win_bench: cannot copy the baseline ");

@@ -13,12 +13,10 @@
 
 namespace vardimox {
 
-// The crossing of two circles the pair test has found overlapping; d is the
-// pair test's centre distance, Distance(c1, c2), or -1 where the caller does
-// not have it.
+// The crossing of two circles the pair test has found overlapping.
 template <class Note>
 VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
-                                 const CFloatPoint* PtRef, Note& note, double d) {
+                                 const CFloatPoint* PtRef, Note& note) {
     // Circles with equal centres never cross (identical ones are turned away
     // before the crossing), but their radical line has zero length: h below would be a
     // division by zero, and where it is 0/0 (the centre's squares swallow
@@ -61,7 +59,9 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     double xM;
     if (same_y) {
         note.Foot(FootKind::kSameY);
-        xM = ((((r1 * r1) - (r2 * r2)) + (x2 * x2)) - (x1 * x1)) / ((x2 - x1) * 2.0);
+        // (r1 r1 - r2 r2) + x2 x2, with x2 x2 first: both are NaN for a NaN
+        // x and radii whose squares overflow, and the sum carries x2's NaN.
+        xM = (AddLeftFirst((x2 * x2), ((r1 * r1) - (r2 * r2))) - (x1 * x1)) / ((x2 - x1) * 2.0);
     } else if (D1 == D2) {
         note.Foot(FootKind::kSameX);
         LxLy = Lx / Ly;
@@ -77,20 +77,22 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     // the half-chord. No tolerance: q below zero by one rounding is no
     // crossing, q at exactly zero is tangency.
     //
-    // The length of (Lx, Ly) is that of 2 (c2 - c1), twice the pair test's d,
-    // and is exactly 2 d where the centres share their y and no square leaves
-    // the normal range. Ly == 0 holds only for equal finite y (the doubled y
-    // are exact, and infinite ones give a NaN), so Ly * Ly is +0 and the sum
-    // is Lx * Lx alone. Lx = (-2 x1) - (-2 x2) is 2 t with t = x2 - x1 as the
-    // pair test rounded it: doubling is exact and commutes with rounding.
-    // With t * t rounded to s, Lx * Lx rounds to 4 s exactly while s is a
-    // normal double below 2^1022 (a subnormal s has lost bits that 4 t^2
-    // keeps; 4 s would overflow above), and then sqrt(4 s) = 2 sqrt(s) = 2 d,
-    // scaling by 4 being exact and the root never subnormal. d = sqrt(s) is
-    // in [2^-511, 2^511) exactly when s is in [2^-1022, 2^1022). Elsewhere,
-    // and for a NaN d, the length is computed as written.
-    const double length =
-        ((Ly == 0.0) && (d >= 0x1p-511) && (d < 0x1p511)) ? (2.0 * d) : Sqrt((Lx * Lx) + (Ly * Ly));
+    // Where the centres share their y, Ly is 0 and the length of (Lx, Ly),
+    // sqrt((Lx * Lx) + (Ly * Ly)), is exactly |Lx| wherever Lx * Lx is a
+    // normal double: Ly == 0 holds only for equal finite y (the doubled y are
+    // exact; infinite ones give a NaN), so Ly * Ly is +0 and the sum is
+    // Lx * Lx alone, and in binary floating point the correctly rounded root
+    // of the rounded square of x is |x|. Scaled to x in [1, 2), the square
+    // rounds to x^2 (1 + e) with |e| <= 2^-53, whose root lies within
+    // x 2^-54 (1 + 2^-53) of x, less than half an ulp of x (2^-53); at a
+    // power of two the square is exact. Scaling by powers of two is exact
+    // while x^2 stays normal and finite: |Lx| in [2^-511, 2^511). Outside
+    // that range, for a NaN Lx and on every other line, the length is
+    // computed as written.
+    const double abs_lx = (Lx < 0.0) ? -Lx : Lx;
+    const double length = ((Ly == 0.0) && (abs_lx >= 0x1p-511) && (abs_lx < 0x1p511))
+                              ? abs_lx
+                              : Sqrt((Lx * Lx) + (Ly * Ly));
     const double h = (((Lx * x1) + (Ly * y1)) + L0) / length;
     const double q = (r1 * r1) - (h * h);
     note.Radicand(q);
@@ -159,11 +161,10 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
 template <class Note>
 VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,
                                      const CFloatPoint* PtRef, Note& note) {
-    double d;
-    if (TypeIntersectCircles(c1, r1, c2, r2, note, &d) != CR_OVERLAP) {
+    if (TypeIntersectCircles(c1, r1, c2, r2, note) != CR_OVERLAP) {
         return 0;
     }
-    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note, d);
+    return CrossCircles(c1, r1, c2, r2, PtOut, PtRef, note);
 }
 
 VARDIMOX_INLINE int IntersectCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoint* PtOut,

@@ -47,14 +47,9 @@ VARDIMOX_INLINE int ValidPoints(double x1, double y1, double r1, double x2, doub
 // touching circles, and circles crossing by less than single precision
 // resolves, count as apart. The radii are summed in double and the sum
 // rounded once.
-// The centres' distance in double precision, before its rounding to float,
-// is left in *centre_distance for the crossing to use again.
 template <class Note>
-VARDIMOX_INLINE bool PairApart(Vec c1, double r1, Vec c2, double r2, Note& note,
-                               double* centre_distance) {
-    const double d = Distance(c1, c2);
-    *centre_distance = d;
-    const float distance = static_cast<float>(d);
+VARDIMOX_INLINE bool PairApart(Vec c1, double r1, Vec c2, double r2, Note& note) {
+    const float distance = static_cast<float>(Distance(c1, c2));
     const float radius_sum = static_cast<float>(r1 + r2);
     note.PairTest(distance, radius_sum);
     return distance >= radius_sum;
@@ -68,15 +63,8 @@ VARDIMOX_INLINE bool PairIdentical(Vec c1, double r1, Vec c2, double r2) {
 }
 
 template <class Note>
-VARDIMOX_INLINE bool PairApart(Vec c1, double r1, Vec c2, double r2, Note& note) {
-    double d;
-    return PairApart(c1, r1, c2, r2, note, &d);
-}
-
-template <class Note>
-VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note,
-                                         double* centre_distance) {
-    if (PairApart(c1, r1, c2, r2, note, centre_distance)) {
+VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
+    if (PairApart(c1, r1, c2, r2, note)) {
         return CR_APART;
     }
     // Only reached when not apart, so identical circles whose radius sum
@@ -85,12 +73,6 @@ VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, N
         return CR_IDENTICAL;
     }
     return CR_OVERLAP;
-}
-
-template <class Note>
-VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2, Note& note) {
-    double d;
-    return TypeIntersectCircles(c1, r1, c2, r2, note, &d);
 }
 
 VARDIMOX_INLINE int TypeIntersectCircles(Vec c1, double r1, Vec c2, double r2) {

@@ -139,11 +139,15 @@ VARDIMOX_INLINE double Sqrt(double v) {
 // a + b and a * b, with a's NaN as the result when both are NaN. The
 // processor's addition and multiplication return the NaN of their first
 // operand, and a compiler counts both as commutative, so which NaN the result
-// of two NaNs carries (sign and payload) would otherwise depend on register
-// allocation, and move with any change elsewhere in the routine. Used where
-// both operands can be NaN.
+// of two NaNs carries (sign and payload) follows register allocation and can
+// move with any change elsewhere in a routine. Each use is a place where both
+// operands can be NaN and GCC's code placed the operand given first here
+// first; held so, every release gives the NaN bits of 1.0.0. clang's code
+// keeps those operand orders by itself (the comparison with the 1.0.0 build
+// of each toolchain proves both), and a fixed instruction there would only
+// cost it freedom: it gets the plain operation.
 VARDIMOX_INLINE double AddLeftFirst(double a, double b) {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
     __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
     return a;
 #else
@@ -152,7 +156,7 @@ VARDIMOX_INLINE double AddLeftFirst(double a, double b) {
 }
 
 VARDIMOX_INLINE double MulLeftFirst(double a, double b) {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
     __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
     return a;
 #else
