@@ -8,6 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DWORK        a scratch folder                   -DLIB  the library under test
 #   -DTOOL        vardimox-compare (-DEMULATOR before it under Wine)
 #   -DCASES       generated cases                    -DOTHER_ARGS  configure options
+#   -DMODE=build  only build the release, copied to WORK/libVardimox-1.0.0.so
 # The release is pinned by its commit: a clone may carry no tags. A clone
 # without that commit fails the test; it is never skipped.
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
@@ -40,6 +41,12 @@ file(GLOB_RECURSE release LIST_DIRECTORIES false ${WORK}/build/bin/*.dll
 list(LENGTH release n)
 if(NOT n EQUAL 1)
   message(FATAL_ERROR "expected one library in ${WORK}/build, found: ${release}")
+endif()
+
+if(MODE STREQUAL "build")
+  file(COPY_FILE ${release} ${WORK}/libVardimox-1.0.0.so)
+  message(STATUS "built ${WORK}/libVardimox-1.0.0.so")
+  return()
 endif()
 
 # Under Wine a program sees the Linux tree as drive Z:.
