@@ -47,12 +47,17 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     // comparison sends a NaN to the general case.
     const bool same_y = (E1 == E2);
 
-    // The radical line's slope is -(Lx / Ly). (-Lx) / Ly is the same
-    // double: negation is exact and rounding to nearest is symmetric. A NaN
-    // may differ in sign, where Ly alone is NaN: then the foot point xM is
-    // NaN too and is the first operand of both sums that take the slope's
-    // offset, so every result carries xM's NaN, never the slope's.
-    // Unused on the same y, where it would be a division by zero.
+    // The radical line's slope is -(Lx / Ly), the quotient the foot point
+    // takes in general position. (-Lx) / Ly is the same double: negation is
+    // exact and rounding to nearest is symmetric, and for a NaN Lx both carry
+    // Lx's NaN negated. They differ only in the sign of a NaN where Ly alone
+    // is NaN (an infinite or NaN y), and no result can show it: the length
+    // of (Lx, Ly), h, q and the half-chord k are then NaN as well, the offset
+    // cos(theta) * k takes k's NaN (k is the operand the compiled code holds
+    // across the calls of atan and cos, the first), and the crossings' y
+    // divide by the NaN Ly. The comparison with the 1.0.0 build of each
+    // toolchain, NaN bits included, holds the compiled order to it. Unused
+    // on the same y, where it would be a division by zero.
     double LxLy = 0.0;
 
     // x of the foot point on the line of centres.

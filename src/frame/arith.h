@@ -136,11 +136,11 @@ VARDIMOX_INLINE double Sqrt(double v) {
 #endif
 }
 
-// a + b and a * b, with a's NaN as the result when both are NaN. The
-// processor's addition and multiplication return the NaN of their first
-// operand, and a compiler counts both as commutative, so which NaN the result
-// of two NaNs carries (sign and payload) follows register allocation and can
-// move with any change elsewhere in a routine. Each use is a place where both
+// a + b, with a's NaN as the result when both are NaN. The processor's
+// addition returns the NaN of its first operand, and a compiler counts
+// addition as commutative, so which NaN the sum of two NaNs carries (sign and
+// payload) follows register allocation and can move with any change elsewhere
+// in a routine. Each use is a place where both
 // operands can be NaN and GCC's code placed the operand given first here
 // first; held so, every release gives the NaN bits of 1.0.0. clang's code
 // keeps those operand orders by itself (the comparison with the 1.0.0 build
@@ -152,15 +152,6 @@ VARDIMOX_INLINE double AddLeftFirst(double a, double b) {
     return a;
 #else
     return a + b;
-#endif
-}
-
-VARDIMOX_INLINE double MulLeftFirst(double a, double b) {
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
-    __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-#else
-    return a * b;
 #endif
 }
 
