@@ -107,8 +107,8 @@ VARDIMOX_INLINE int IntersectCircleLine(double cx, double cy, double r, double x
         const double a1 = E;
         // x2 is not NaN here (dx would be), so the inner sum has at most one
         // NaN operand; D * x2 and F can both be NaN (an infinite or NaN cx,
-        // a NaN radius), and the outer sum keeps the left one's.
-        const double a0 = AddLeftFirst(((x2 * x2) + (D * x2)), F);
+        // a NaN radius), and under GCC the outer sum keeps the left one's.
+        const double a0 = AddLeftFirstGcc(((x2 * x2) + (D * x2)), F);
         const double disc = (a1 * a1) - ((4.0 * a2) * a0);
         note.Discriminant(disc);
         if (disc < 0.0) {
@@ -143,8 +143,10 @@ VARDIMOX_INLINE int IntersectCircleLine(double cx, double cy, double r, double x
     const double s = Sqrt(disc);
     const double xA = ((-a1) + s) / (2.0 * a2);
     const double xB = ((-a1) - s) / (2.0 * a2);
-    return WriteTwo(PtOut, PtRef, Vec{xA, ((xA - x1) * m) + y1}, Vec{xB, ((xB - x1) * m) + y1},
-                    note);
+    // The crossings' y: (x - x1) and m, and then the product and y1, can
+    // both be NaN (a NaN x1 or y), and each result keeps the left one's.
+    return WriteTwo(PtOut, PtRef, Vec{xA, AddLeftFirst(MulLeftFirst((xA - x1), m), y1)},
+                    Vec{xB, AddLeftFirst(MulLeftFirst((xB - x1), m), y1)}, note);
 }
 
 VARDIMOX_INLINE int IntersectCircleLine(double cx, double cy, double r, double x1, double y1,

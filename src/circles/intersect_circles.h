@@ -64,9 +64,9 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     double xM;
     if (same_y) {
         note.Foot(FootKind::kSameY);
-        // (r1 r1 - r2 r2) + x2 x2, with x2 x2 first: both are NaN for a NaN
-        // x and radii whose squares overflow, and the sum carries x2's NaN.
-        xM = (AddLeftFirst((x2 * x2), ((r1 * r1) - (r2 * r2))) - (x1 * x1)) / ((x2 - x1) * 2.0);
+        // (r1 r1 - r2 r2) + x2 x2: both are NaN for a NaN x and radii whose
+        // squares overflow, and under GCC the sum carries x2's NaN.
+        xM = (AddLeftFirstGcc((x2 * x2), ((r1 * r1) - (r2 * r2))) - (x1 * x1)) / ((x2 - x1) * 2.0);
     } else if (D1 == D2) {
         note.Foot(FootKind::kSameX);
         LxLy = Lx / Ly;
