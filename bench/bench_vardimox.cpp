@@ -14,6 +14,12 @@
 // the runs, a table gives ns per call and each figure's ratio to the floor,
 // and the throughput of the exported IntersectCircles on 1 to N threads as a
 // fraction of linear scaling.
+//
+// With --baseline PATH (another build of the library, say the 1.0.0 release)
+// each routine is also called through the entry points of both builds by
+// address, the library linked in ("current") and the one loaded from PATH
+// ("baseline"), on the same inputs, interleaved with everything else; a
+// second table gives each path's time and the ratio current / baseline.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -25,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <random>
 #include <string>
@@ -163,7 +171,49 @@ int TextbookLine(double cx, double cy, double r, double x1, double y1, double x2
     return 2;
 }
 
-enum class Impl { Exported, Floor, Textbook };
+enum class Impl { Exported, Floor, Textbook, Current, Baseline };
+
+// The entry points of one build, by address.
+struct Api {
+    int (*circles)(CFloatPoint, double, CFloatPoint, double, CFloatPoint*, CFloatPoint*);
+    int (*line)(double, double, double, double, double, double, double, CFloatPoint*, CFloatPoint*);
+    int (*type)(CFloatPoint, double, CFloatPoint, double);
+    int (*valid)(double, double, double, double, double, double);
+};
+Api apis[2]; // current, baseline
+
+template <Impl impl> const Api& ApiOf() {
+    return apis[impl == Impl::Baseline ? 1 : 0];
+}
+
+// Loads the baseline build; it is another file than the linked library, so
+// the loader maps it as a library of its own even though the names match.
+bool LoadBaseline(const char* path) {
+    apis[0] = Api{&IntersectCircles, &IntersectCircleLine, &TypeIntersectCircles, &ValidPoints};
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "vardimox_bench: cannot load the baseline: %s\n", dlerror());
+        return false;
+    }
+    Api& b = apis[1];
+    const std::pair<void**, const char*> symbols[] = {
+        {reinterpret_cast<void**>(&b.circles), "IntersectCircles"},
+        {reinterpret_cast<void**>(&b.line), "IntersectCircleLine"},
+        {reinterpret_cast<void**>(&b.type), "TypeIntersectCircles"},
+        {reinterpret_cast<void**>(&b.valid), "ValidPoints"}};
+    for (const auto& [slot, name] : symbols) {
+        *slot = dlsym(handle, name);
+        if (*slot == nullptr) {
+            std::fprintf(stderr, "vardimox_bench: %s does not export %s\n", path, name);
+            return false;
+        }
+    }
+    if (b.circles == apis[0].circles) {
+        std::fprintf(stderr, "vardimox_bench: %s is the linked library itself\n", path);
+        return false;
+    }
+    return true;
+}
 
 template <Impl impl> void BM_Circles(benchmark::State& state, CirclesSet set, bool with_ref) {
     const std::vector<CirclesInput> inputs = MakeCircles(set);
@@ -180,6 +230,8 @@ template <Impl impl> void BM_Circles(benchmark::State& state, CirclesSet set, bo
         int r;
         if constexpr (impl == Impl::Exported) {
             r = IntersectCircles(in.c1, in.r1, in.c2, in.r2, &out, ref);
+        } else if constexpr (impl == Impl::Current || impl == Impl::Baseline) {
+            r = ApiOf<impl>().circles(in.c1, in.r1, in.c2, in.r2, &out, ref);
         } else if constexpr (impl == Impl::Floor) {
             r = vardimox::IntersectCircles(vardimox::Vec{in.x1, in.y1}, in.r1,
                                            vardimox::Vec{in.x2, in.y2}, in.r2, &out, ref);
@@ -209,6 +261,8 @@ template <Impl impl> void BM_Line(benchmark::State& state, LineSet set, bool wit
         int r;
         if constexpr (impl == Impl::Exported) {
             r = IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots, ref);
+        } else if constexpr (impl == Impl::Current || impl == Impl::Baseline) {
+            r = ApiOf<impl>().line(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots, ref);
         } else if constexpr (impl == Impl::Floor) {
             r = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, slots,
                                               ref);
@@ -233,6 +287,9 @@ template <Impl impl> void BM_Pair(benchmark::State& state, bool type) {
         if constexpr (impl == Impl::Exported) {
             r = type ? TypeIntersectCircles(in.c1, in.r1, in.c2, in.r2)
                      : ValidPoints(in.x1, in.y1, in.r1, in.x2, in.y2, in.r2);
+        } else if constexpr (impl == Impl::Current || impl == Impl::Baseline) {
+            r = type ? ApiOf<impl>().type(in.c1, in.r1, in.c2, in.r2)
+                     : ApiOf<impl>().valid(in.x1, in.y1, in.r1, in.x2, in.y2, in.r2);
         } else {
             r = type ? vardimox::TypeIntersectCircles(vardimox::Vec{in.x1, in.y1}, in.r1,
                                                       vardimox::Vec{in.x2, in.y2}, in.r2)
@@ -304,6 +361,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             std::printf("\n");
         }
+        bool baseline_header = false;
+        for (const auto& [name, ns] : ns_) {
+            const std::string suffix = "/baseline";
+            if (name.size() < suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+                continue;
+            }
+            const std::string base = name.substr(0, name.size() - suffix.size());
+            const double current = Lookup(base + "/current");
+            if (!baseline_header) {
+                std::printf("\n%-44s %10s %10s %9s\n", "routine / inputs", "current", "baseline",
+                            "cur/base");
+                baseline_header = true;
+            }
+            std::printf("%-44s %8.2fns %8.2fns %8.3fx\n", base.c_str(), current, ns, current / ns);
+        }
         double one = 0;
         std::printf("\n%-44s %14s %9s\n", "threads (exported IntersectCircles)", "calls/s",
                     "of linear");
@@ -344,7 +417,7 @@ template <typename F> void Register(const std::string& name, F fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn);
 }
 
-void RegisterAll() {
+void RegisterAll(bool baseline) {
     const std::pair<const char*, CirclesSet> circle_sets[] = {{"general", CirclesSet::General},
                                                               {"same_y", CirclesSet::SameY},
                                                               {"apart", CirclesSet::Apart}};
@@ -359,6 +432,12 @@ void RegisterAll() {
                      [=](benchmark::State& st) { BM_Circles<Impl::Floor>(st, s, ref); });
             Register(base + "/textbook",
                      [=](benchmark::State& st) { BM_Circles<Impl::Textbook>(st, s, ref); });
+            if (baseline) {
+                Register(base + "/current",
+                         [=](benchmark::State& st) { BM_Circles<Impl::Current>(st, s, ref); });
+                Register(base + "/baseline",
+                         [=](benchmark::State& st) { BM_Circles<Impl::Baseline>(st, s, ref); });
+            }
         }
     }
     const std::pair<const char*, LineSet> line_sets[] = {{"cutting", LineSet::Cutting},
@@ -374,6 +453,12 @@ void RegisterAll() {
                      [=](benchmark::State& st) { BM_Line<Impl::Floor>(st, s, ref); });
             Register(base + "/textbook",
                      [=](benchmark::State& st) { BM_Line<Impl::Textbook>(st, s, ref); });
+            if (baseline) {
+                Register(base + "/current",
+                         [=](benchmark::State& st) { BM_Line<Impl::Current>(st, s, ref); });
+                Register(base + "/baseline",
+                         [=](benchmark::State& st) { BM_Line<Impl::Baseline>(st, s, ref); });
+            }
         }
     }
     for (const bool type : {false, true}) {
@@ -381,6 +466,12 @@ void RegisterAll() {
         Register(base + "/exported",
                  [=](benchmark::State& st) { BM_Pair<Impl::Exported>(st, type); });
         Register(base + "/floor", [=](benchmark::State& st) { BM_Pair<Impl::Floor>(st, type); });
+        if (baseline) {
+            Register(base + "/current",
+                     [=](benchmark::State& st) { BM_Pair<Impl::Current>(st, type); });
+            Register(base + "/baseline",
+                     [=](benchmark::State& st) { BM_Pair<Impl::Baseline>(st, type); });
+        }
     }
     const int cores = static_cast<int>(AllowedCores());
     auto* scaling = benchmark::RegisterBenchmark(
@@ -398,7 +489,25 @@ void RegisterAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-    RegisterAll();
+    // --baseline PATH is this program's own option; the rest go to Google
+    // Benchmark.
+    const char* baseline = nullptr;
+    std::vector<char*> own;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
+            baseline = argv[++i];
+        } else if (std::strncmp(argv[i], "--baseline=", 11) == 0) {
+            baseline = argv[i] + 11;
+        } else {
+            own.push_back(argv[i]);
+        }
+    }
+    if (baseline != nullptr && !LoadBaseline(baseline)) {
+        return 2;
+    }
+    argc = static_cast<int>(own.size());
+    argv = own.data();
+    RegisterAll(baseline != nullptr);
     // Unless told otherwise: five repetitions in random order, so that a
     // drift of the machine's speed spreads over all benchmarks alike.
     std::vector<char*> args(argv, argv + argc);

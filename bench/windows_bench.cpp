@@ -12,7 +12,13 @@
 // Windows. Without the C runtime: kernel32's performance counter for time,
 // its console for the table.
 //
-//   vardimox_win_bench [smoke]    smoke: one short repetition, for the suite
+//   vardimox_win_bench [smoke] [--baseline PATH]
+//     smoke       one short repetition, for the suite
+//     --baseline  another build of the DLL (say the 1.0.0 release), timed on
+//                 the same inputs in the same random order through
+//                 GetProcAddress, with the ratio DLL / baseline per path. It
+//                 is loaded from a copy under another name: a DLL of the same
+//                 name as one already loaded is that one.
 #include "circles/intersect_circle_line.h"
 #include "circles/intersect_circles.h"
 
@@ -33,6 +39,10 @@ int __cdecl HostCopyIntersectCircleLine(double cx, double cy, double r, double x
 __declspec(dllimport) BOOL __stdcall QueryPerformanceCounter(long long* count);
 __declspec(dllimport) BOOL __stdcall QueryPerformanceFrequency(long long* frequency);
 __declspec(dllimport) const char* __stdcall GetCommandLineA();
+__declspec(dllimport) BOOL __stdcall CopyFileA(const char* from, const char* to, BOOL fail);
+__declspec(dllimport) BOOL __stdcall DeleteFileA(const char* name);
+__declspec(dllimport) DWORD __stdcall GetTempPathA(DWORD size, char* buffer);
+__declspec(dllimport) DWORD __stdcall GetCurrentProcessId();
 }
 
 namespace {
@@ -134,8 +144,17 @@ template <class T> void Unknown(T*& p) {
 #endif
 }
 
-// The three ways of running a routine.
-enum Impl { kDll, kCopy, kFloor, kImpls };
+// The baseline build's entry points.
+struct BaselineApi {
+    int(__cdecl* valid)(double, double, double, double, double, double);
+    int(__cdecl* type)(CFloatPoint, double, CFloatPoint, double);
+    int(__cdecl* circles)(CFloatPoint, double, CFloatPoint, double, CFloatPoint*, CFloatPoint*);
+    int(__cdecl* line)(double, double, double, double, double, double, double, CFloatPoint*,
+                       CFloatPoint*);
+} base;
+
+// The ways of running a routine; kBase only with --baseline.
+enum Impl { kDll, kCopy, kFloor, kBase, kImpls };
 
 // One pass over the inputs of a routine, one way, with or without a
 // reference point.
@@ -149,7 +168,9 @@ template <Impl impl> double Pass(Routine r, bool with_ref) {
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
             Unknown(ref);
             int n;
-            if (impl == kFloor) {
+            if (impl == kBase) {
+                n = base.circles(in.c1, in.r1, in.c2, in.r2, out, ref);
+            } else if (impl == kFloor) {
                 n = vardimox::IntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
                                                vardimox::Vec{in.c2.x, in.c2.y}, in.r2, out, ref);
             } else if (impl == kCopy) {
@@ -168,7 +189,9 @@ template <Impl impl> double Pass(Routine r, bool with_ref) {
             CFloatPoint* ref = with_ref ? const_cast<CFloatPoint*>(&in.ref) : nullptr;
             Unknown(ref);
             int n;
-            if (impl == kFloor) {
+            if (impl == kBase) {
+                n = base.line(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2, out, ref);
+            } else if (impl == kFloor) {
                 n = vardimox::IntersectCircleLine(in.cx, in.cy, in.r, in.x1, in.y1, in.x2, in.y2,
                                                   out, ref);
             } else if (impl == kCopy) {
@@ -184,7 +207,10 @@ template <Impl impl> double Pass(Routine r, bool with_ref) {
         for (int i = 0; i < kInputs; ++i) {
             const CirclesInput& in = set[i];
             int n;
-            if (r == kType) {
+            if (impl == kBase) {
+                n = r == kType ? base.type(in.c1, in.r1, in.c2, in.r2)
+                               : base.valid(in.c1.x, in.c1.y, in.r1, in.c2.x, in.c2.y, in.r2);
+            } else if (r == kType) {
                 n = impl == kFloor
                         ? vardimox::TypeIntersectCircles(vardimox::Vec{in.c1.x, in.c1.y}, in.r1,
                                                          vardimox::Vec{in.c2.x, in.c2.y}, in.r2)
@@ -216,6 +242,7 @@ double Measure(Routine r, bool with_ref, Impl impl, int passes, double ticks_per
     for (int p = 0; p < passes; ++p) {
         acc += impl == kFloor  ? Pass<kFloor>(r, with_ref)
                : impl == kCopy ? Pass<kCopy>(r, with_ref)
+               : impl == kBase ? Pass<kBase>(r, with_ref)
                                : Pass<kDll>(r, with_ref);
     }
     const long long end = Now();
@@ -279,47 +306,124 @@ struct Line {
     }
 };
 
-// The command line after the program's own name (quoted or not, as Windows
-// passes it), split at spaces.
-bool TakeArguments(bool* smoke) {
-    const char* p = GetCommandLineA();
-    if (*p == '"') {
-        for (++p; *p != '\0' && *p != '"'; ++p) {
-        }
-        if (*p == '"') {
-            ++p;
-        }
-    } else {
-        for (; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
+// The next word of the command line at *p (quoted or not, as Windows passes
+// it) into word; false at the end of the line.
+bool NextWord(const char** p, char* word, int size) {
+    const char* q = *p;
+    for (; *q == ' ' || *q == '\t'; ++q) {
+    }
+    if (*q == '\0') {
+        *p = q;
+        return false;
+    }
+    int n = 0;
+    const bool quoted = *q == '"';
+    q += quoted ? 1 : 0;
+    for (; *q != '\0' && (quoted ? *q != '"' : (*q != ' ' && *q != '\t')); ++q) {
+        if (n < size - 1) {
+            word[n++] = *q;
         }
     }
-    *smoke = false;
-    for (;;) {
-        for (; *p == ' ' || *p == '\t'; ++p) {
-        }
-        if (*p == '\0') {
-            return true;
-        }
-        const char* word = p;
-        for (; *p != '\0' && *p != ' ' && *p != '\t'; ++p) {
-        }
-        const bool is_smoke = p - word == 5 && word[0] == 's' && word[1] == 'm' && word[2] == 'o' &&
-                              word[3] == 'k' && word[4] == 'e';
-        if (!is_smoke) {
-            return false;
-        }
-        *smoke = true;
+    if (quoted && *q == '"') {
+        ++q;
     }
+    word[n] = '\0';
+    *p = q;
+    return true;
+}
+
+bool Same(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The copy of the baseline DLL, removed at exit.
+char base_copy[300];
+HMODULE base_module = nullptr;
+
+// Copies the DLL at path and loads the copy; false, with a message, where
+// that fails.
+bool LoadBaseline(const char* path) {
+    char from[260];
+    int n = 0;
+    while (*path != '\0' && n < 259) {
+        from[n++] = *path++;
+    }
+    from[n] = '\0';
+    const DWORD len = GetTempPathA(200, base_copy);
+    if (len == 0 || len >= 200) {
+        vxhost::Print("vardimox_win_bench: no temporary folder for the baseline's copy\n");
+        return false;
+    }
+    // One name per process, so that two runs at once do not share the copy.
+    Line name;
+    name.Put(base_copy);
+    name.Put("vardimox-bench-baseline-");
+    name.Fixed(static_cast<double>(GetCurrentProcessId()), 0);
+    name.Put(".dll");
+    for (int i = 0; i <= name.len; ++i) {
+        base_copy[i] = name.text[i];
+    }
+    if (!CopyFileA(from, base_copy, 0)) {
+        vxhost::Print("vardimox_win_bench: cannot copy the baseline ");
+        vxhost::Print(from);
+        vxhost::Print("\n");
+        return false;
+    }
+    base_module = LoadLibraryA(base_copy);
+    if (base_module == nullptr) {
+        vxhost::Print("vardimox_win_bench: cannot load the baseline ");
+        vxhost::Print(from);
+        vxhost::Print("\n");
+        return false;
+    }
+    base.valid = reinterpret_cast<decltype(base.valid)>(GetProcAddress(base_module, "ValidPoints"));
+    base.type =
+        reinterpret_cast<decltype(base.type)>(GetProcAddress(base_module, "TypeIntersectCircles"));
+    base.circles =
+        reinterpret_cast<decltype(base.circles)>(GetProcAddress(base_module, "IntersectCircles"));
+    base.line =
+        reinterpret_cast<decltype(base.line)>(GetProcAddress(base_module, "IntersectCircleLine"));
+    if (!base.valid || !base.type || !base.circles || !base.line) {
+        vxhost::Print("vardimox_win_bench: the baseline lacks an entry point\n");
+        return false;
+    }
+    return true;
+}
+
+void Exit(unsigned code) {
+    if (base_module != nullptr) {
+        FreeLibrary(base_module);
+        DeleteFileA(base_copy);
+    }
+    ExitProcess(code);
 }
 
 } // namespace
 
 extern "C" void mainCRTStartup() {
     bool smoke = false;
-    if (!TakeArguments(&smoke)) {
-        vxhost::Print("usage: vardimox_win_bench [smoke]\n");
-        ExitProcess(2);
+    bool with_base = false;
+    const char* p = GetCommandLineA();
+    char word[260];
+    // The program's own path first; then smoke and --baseline PATH, each a
+    // whole word, and nothing else.
+    NextWord(&p, word, sizeof word);
+    while (NextWord(&p, word, sizeof word)) {
+        if (Same(word, "smoke")) {
+            smoke = true;
+        } else if (Same(word, "--baseline") && !with_base && NextWord(&p, word, sizeof word)) {
+            if (!LoadBaseline(word)) {
+                Exit(2);
+            }
+            with_base = true;
+        } else {
+            vxhost::Print("usage: vardimox_win_bench [smoke] [--baseline DLL]\n");
+            Exit(2);
+        }
     }
+    const int impls = with_base ? kImpls : kBase;
     long long frequency = 0;
     QueryPerformanceFrequency(&frequency);
     const double ticks_per_ns = static_cast<double>(frequency) / 1e9;
@@ -337,7 +441,7 @@ extern "C" void mainCRTStartup() {
     int count = 0;
     for (int r = 0; r < kRoutines; ++r) {
         for (int ref = 0; ref < (r <= kLineMissing ? 2 : 1); ++ref) {
-            for (int impl = 0; impl < kImpls; ++impl) {
+            for (int impl = 0; impl < impls; ++impl) {
                 slots[count++] =
                     Slot{static_cast<Routine>(r), ref == 1, static_cast<Impl>(impl), 1e300};
             }
@@ -370,9 +474,10 @@ extern "C" void mainCRTStartup() {
     vxhost::Print(sizeof(void*) == 8 ? "Vardimox.dll, x64" : "Vardimox.dll, x86");
     vxhost::Print(smoke ? " (smoke run)\n" : "; fastest of 9 repetitions in random order\n");
     vxhost::Print("ns per call; copy: the DLL's entry points compiled into this program\n");
-    vxhost::Print("routine / inputs                                       DLL     copy    floor"
-                  "  DLL/floor  copy/floor\n");
-    for (int i = 0; i < count; i += kImpls) {
+    vxhost::Print("routine / inputs                                       DLL     copy    floor");
+    vxhost::Print(with_base ? "  DLL/floor  copy/floor     base   DLL/base\n"
+                            : "  DLL/floor  copy/floor\n");
+    for (int i = 0; i < count; i += impls) {
         const Slot& dll = slots[i + kDll];
         Line l;
         l.Put(kNames[dll.routine]);
@@ -380,7 +485,7 @@ extern "C" void mainCRTStartup() {
             l.Put(dll.with_ref ? ", reference" : ", no reference");
         }
         int column = 60;
-        for (int impl = 0; impl < kImpls; ++impl) {
+        for (int impl = 0; impl < kBase; ++impl) {
             Line n;
             n.Fixed(slots[i + impl].best, 2);
             l.PadTo(column - n.len);
@@ -395,8 +500,18 @@ extern "C" void mainCRTStartup() {
             l.Put(n.text);
             column += 12;
         }
+        if (with_base) {
+            Line b;
+            b.Fixed(slots[i + kBase].best, 2);
+            l.PadTo(column + 1 - b.len);
+            l.Put(b.text);
+            Line q;
+            q.Fixed(dll.best / slots[i + kBase].best, 3);
+            l.PadTo(column + 12 - q.len);
+            l.Put(q.text);
+        }
         l.Put("\n");
         vxhost::Print(l.text);
     }
-    ExitProcess(0);
+    Exit(0);
 }

@@ -22,3 +22,5 @@ find_program(VARDIMOX_MINGW_GCC NAMES ${VARDIMOX_MINGW_PREFIX}-gcc)
 find_program(VARDIMOX_MINGW_GXX NAMES ${VARDIMOX_MINGW_PREFIX}-g++)
 # A cross build's disassembler, for the scan for fused multiply-adds.
 find_program(VARDIMOX_OBJDUMP NAMES llvm-objdump-14 llvm-objdump)
+# git, for the 1.0.0 sources the baseline test builds.
+find_program(VARDIMOX_GIT NAMES git)

@@ -12,8 +12,16 @@
 // their sets, uncovered records unchanged bit for bit, the reference never
 // written and not read where the result says so, the same bits twice, and the
 // pair tests unchanged by swapping the circles.
+//
+// With VARDIMOX_FUZZ_BASELINE naming another build of the library (the suite
+// gives it the 1.0.0 release built with this preset), every routine's result
+// must also be that build's, bit for bit, a NaN as a NaN of any sign and
+// payload; with VARDIMOX_FUZZ_STRICT_NAN=1 of the same sign and payload too.
+// (The release builds are held to the NaN bits of 1.0.0 by tests/baseline;
+// this preset's sanitized code allocates registers otherwise.)
 #include <Vardimox.h>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +63,68 @@ CFloatPoint Make(Raw r) {
     CFloatPoint p;
     std::memcpy(&p, &r, sizeof p);
     return p;
+}
+
+using CirclesFn = int (*)(CFloatPoint, double, CFloatPoint, double, CFloatPoint*, CFloatPoint*);
+using LineFn = int (*)(double, double, double, double, double, double, double, CFloatPoint*,
+                       CFloatPoint*);
+using TypeFn = int (*)(CFloatPoint, double, CFloatPoint, double);
+using ValidFn = int (*)(double, double, double, double, double, double);
+
+// The baseline build's routines, or none.
+struct Baseline {
+    CirclesFn circles = nullptr;
+    LineFn line = nullptr;
+    TypeFn type = nullptr;
+    ValidFn valid = nullptr;
+};
+
+const Baseline& GetBaseline() {
+    static const Baseline base = [] {
+        Baseline b;
+        const char* path = std::getenv("VARDIMOX_FUZZ_BASELINE");
+        if (path == nullptr || *path == '\0') {
+            return b;
+        }
+        void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) {
+            std::fprintf(stderr, "cannot load the baseline %s: %s\n", path, dlerror());
+            std::abort();
+        }
+        b.circles = reinterpret_cast<CirclesFn>(dlsym(h, "IntersectCircles"));
+        b.line = reinterpret_cast<LineFn>(dlsym(h, "IntersectCircleLine"));
+        b.type = reinterpret_cast<TypeFn>(dlsym(h, "TypeIntersectCircles"));
+        b.valid = reinterpret_cast<ValidFn>(dlsym(h, "ValidPoints"));
+        if (!b.circles || !b.line || !b.type || !b.valid) {
+            Fail("the baseline lacks an entry point");
+        }
+        if (b.circles == &IntersectCircles) {
+            Fail("the baseline is the library under test itself");
+        }
+        return b;
+    }();
+    return base;
+}
+
+bool StrictNaN() {
+    static const bool strict = [] {
+        const char* s = std::getenv("VARDIMOX_FUZZ_STRICT_NAN");
+        return s != nullptr && s[0] == '1';
+    }();
+    return strict;
+}
+
+// The same records, bit for bit, or NaN where the other is NaN.
+bool SameRecords(const CFloatPoint* a, const CFloatPoint* b, int n) {
+    if (StrictNaN()) {
+        return SameBytes(a, b, sizeof(CFloatPoint) * static_cast<std::size_t>(n));
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!Equiv(a[i].x, b[i].x) || !Equiv(a[i].y, b[i].y)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A record the library must never touch: the last one of a page without
@@ -111,6 +181,13 @@ void CheckPairs(const double* v) {
             "TypeIntersectCircles gives 1, 2 or 5");
     Require(type == TypeIntersectCircles(Make({v[3], v[4]}), v[5], Make({v[0], v[1]}), v[2]),
             "TypeIntersectCircles is symmetric");
+    const Baseline& base = GetBaseline();
+    if (base.valid != nullptr) {
+        Require(valid == base.valid(v[0], v[1], v[2], v[3], v[4], v[5]),
+                "ValidPoints gives the baseline's result");
+        Require(type == base.type(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5]),
+                "TypeIntersectCircles gives the baseline's result");
+    }
 }
 
 struct CirclesRun {
@@ -119,7 +196,8 @@ struct CirclesRun {
     CFloatPoint ref;
 };
 
-CirclesRun RunCircles(const double* v, int mode, CFloatPoint* override_ref) {
+CirclesRun RunCircles(const double* v, int mode, CFloatPoint* override_ref,
+                      CirclesFn fn = &IntersectCircles) {
     CirclesRun run;
     run.out = Make({v[8], v[7]});
     run.ref = Make({v[6], v[7]});
@@ -127,8 +205,7 @@ CirclesRun RunCircles(const double* v, int mode, CFloatPoint* override_ref) {
     if (override_ref != nullptr) {
         ref = override_ref;
     }
-    run.result =
-        IntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5], &run.out, ref);
+    run.result = fn(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5], &run.out, ref);
     return run;
 }
 
@@ -141,6 +218,11 @@ void CheckCircles(const double* v, int mode) {
     Require(a.result == b.result && SameBytes(&a.out, &b.out, sizeof a.out),
             "IntersectCircles gives the same bits twice");
     Require(SameBytes(&a.ref, &ref0, sizeof ref0), "IntersectCircles never writes *PtRef");
+    if (GetBaseline().circles != nullptr) {
+        const CirclesRun c = RunCircles(v, mode, nullptr, GetBaseline().circles);
+        Require(a.result == c.result && SameRecords(&a.out, &c.out, 1),
+                "IntersectCircles gives the baseline's bits");
+    }
     const int type = TypeIntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5]);
     if (type != CR_OVERLAP || (v[0] == v[3] && v[1] == v[4])) {
         Require(a.result == 0, "IntersectCircles finds nothing past its gate");
@@ -160,7 +242,8 @@ struct LineRun {
     CFloatPoint ref;
 };
 
-LineRun RunLine(const double* v, int mode, CFloatPoint* override_ref) {
+LineRun RunLine(const double* v, int mode, CFloatPoint* override_ref,
+                LineFn fn = &IntersectCircleLine) {
     LineRun run;
     run.slots[0] = Make({v[7], v[8]});
     run.slots[1] = Make({v[8], v[6]});
@@ -172,7 +255,7 @@ LineRun RunLine(const double* v, int mode, CFloatPoint* override_ref) {
     if (override_ref != nullptr) {
         ref = override_ref;
     }
-    run.count = IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], run.slots, ref);
+    run.count = fn(v[0], v[1], v[2], v[3], v[4], v[5], v[6], run.slots, ref);
     return run;
 }
 
@@ -186,6 +269,11 @@ void CheckLine(const double* v, int mode) {
     Require(a.count == b.count && SameBytes(a.slots, b.slots, sizeof a.slots),
             "IntersectCircleLine gives the same bits twice");
     Require(SameBytes(&a.ref, &ref0, sizeof ref0), "IntersectCircleLine never writes *PtRef");
+    if (GetBaseline().line != nullptr) {
+        const LineRun c = RunLine(v, mode, nullptr, GetBaseline().line);
+        Require(a.count == c.count && SameRecords(a.slots, c.slots, 2),
+                "IntersectCircleLine gives the baseline's bits");
+    }
     if (a.count < 1) {
         Require(SameBytes(&a.slots[0], &slot0, sizeof slot0), "slot 0 untouched for 0");
     }

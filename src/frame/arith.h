@@ -136,6 +136,47 @@ VARDIMOX_INLINE double Sqrt(double v) {
 #endif
 }
 
+// a + b and a * b, with a's NaN as the result when both are NaN. The
+// processor's addition and multiplication return the NaN of their first
+// operand, and a compiler counts both as commutative, so which NaN the result
+// of two NaNs carries (sign and payload) follows register allocation and can
+// move with any change elsewhere in a routine. Used where both operands can
+// be NaN, so that every release gives the NaN bits of 1.0.0: the comparison
+// with the 1.0.0 build of each toolchain, NaN bits included, proves the
+// order chosen at each use.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VARDIMOX_FIXED_NAN_ORDER 1
+#endif
+
+VARDIMOX_INLINE double AddLeftFirst(double a, double b) {
+#if defined(VARDIMOX_FIXED_NAN_ORDER)
+    __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+#else
+    return a + b;
+#endif
+}
+
+VARDIMOX_INLINE double MulLeftFirst(double a, double b) {
+#if defined(VARDIMOX_FIXED_NAN_ORDER)
+    __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+#else
+    return a * b;
+#endif
+}
+
+// AddLeftFirst under GCC, a plain a + b elsewhere: where GCC's 1.0.0 code put
+// a first and clang's code keeps the order of its 1.0.0 build by itself
+// (which differs between its targets, so no one fixed order would do).
+VARDIMOX_INLINE double AddLeftFirstGcc(double a, double b) {
+#if defined(__GNUC__) && !defined(__clang__)
+    return AddLeftFirst(a, b);
+#else
+    return a + b;
+#endif
+}
+
 } // namespace vardimox
 
 #endif

@@ -19,6 +19,9 @@ enum class ValidTest { kNone, kApart, kInside1, kInside2 };
 enum class FootKind { kSameY, kSameX, kGeneral };
 
 struct NoNote {
+    // Whether the listener takes the line's two distances: computing them
+    // costs two square roots the routine otherwise mostly does without.
+    static constexpr bool kWantsDistances = false;
     // ValidPoints: the centre distance, and the test that gave 0 (kNone: 1).
     void CentreDistance(double) {}
     void ValidDecided(ValidTest) {}

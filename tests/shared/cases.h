@@ -350,6 +350,55 @@ constexpr CirclesCase kCirclesCases[] = {
     // Centres 1e-170 apart: the squared length of the radical line underflows
     // to zero and h is 0/0. No rescaling, so this stays a NaN crossing.
     {"centres closer than underflow", {0, 0}, 1, {1e-170, 0}, 1, kNoRef, {}, 1, {0.0, kNaN}, false},
+    // On the same y the radical line's length is |Lx| while Lx * Lx is a
+    // normal double, |Lx| = 2 d at least 2^-511; below, the square is
+    // subnormal (d = 1e-162 gives Lx * Lx = 2^-1074, whose root is not 2 d)
+    // and the length is taken as written. Rows on both sides of the edge.
+    {"same y, d = 1e-162", {0, 0}, 1, {1e-162, 0}, 1, kNoRef, {}, 1, {0.0, 1}, false},
+    {"same y, d = 1.6e-162",
+     {0, 0},
+     1,
+     {1.6e-162, 0},
+     1,
+     kNoRef,
+     {},
+     1,
+     {0x1.63a432c8f5cd7p-538, 1},
+     false},
+    {"same y, d = 2^-511", {0, 0}, 1, {0x1p-511, 0}, 1, kNoRef, {}, 1, {0x1p-512, 1}, false},
+    {"same y, d below 2^-511",
+     {0, 0},
+     1,
+     {0x1.fffffffffffffp-512, 0},
+     1,
+     kNoRef,
+     {},
+     1,
+     {0x1.fffffffffffffp-513, 1},
+     false},
+    {"same y, d = 2^-512, |Lx| = 2^-511",
+     {0, 0},
+     1,
+     {0x1p-512, 0},
+     1,
+     kNoRef,
+     {},
+     1,
+     {0x1p-513, 1},
+     false},
+    {"same y, |Lx| below 2^-511",
+     {0, 0},
+     1,
+     {0x1.fffffffffffffp-513, 0},
+     1,
+     kNoRef,
+     {},
+     1,
+     {0x1.0000000000001p-513, 1},
+     false},
+    // y = 1e308 doubles to -infinity for both centres: the same-y path, with
+    // Ly = inf - inf a NaN, so the length is computed as written.
+    {"same y, y = 1e308", {0, 1e308}, 1, {1, 1e308}, 1, kNoRef, {}, 1, {0.5, kNaN}, false},
 };
 
 // ---------------------------------------------------------------------------
@@ -545,6 +594,42 @@ constexpr LineCase kLineCases[] = {
     // it is the second, which moves first.
     {"reference in slot 0", {0, 0}, 1, {-2, 0}, {2, 0}, kLineRefSlot0, {-7, 7}, 2, {1, 0}, {-1, 0}},
     {"reference in slot 1", {0, 0}, 1, {-2, 0}, {2, 0}, kLineRefSlot1, {7, 7}, 2, {-1, 0}, {1, 0}},
+    // The crossings are ranked by their squared distances from the
+    // reference, and by the distances themselves where the squares lie
+    // within a relative 2^-48. Far above the crossings (y = 2^27 - 1) the
+    // squares differ by a relative 2^-53 with equal roots (a tie: the second
+    // crossing first), by 2^-52 with roots one ulp apart (the first), and by
+    // 2^-47.96, just outside the window (the first).
+    {"near tie, equal roots",
+     {0, 0},
+     1,
+     {-2, 0},
+     {2, 0},
+     kLineRef,
+     {0.015625, 134217727},
+     2,
+     {-1, 0},
+     {1, 0}},
+    {"near tie, roots one ulp apart",
+     {0, 0},
+     1,
+     {-2, 0},
+     {2, 0},
+     kLineRef,
+     {0.734375, 134217727},
+     2,
+     {1, 0},
+     {-1, 0}},
+    {"near tie, just outside the window",
+     {0, 0},
+     1,
+     {-2, 0},
+     {2, 0},
+     kLineRef,
+     {16.0625, 134217727},
+     2,
+     {1, 0},
+     {-1, 0}},
 };
 
 } // namespace vxcases

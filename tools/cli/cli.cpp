@@ -154,6 +154,7 @@ const Command kCommands[] = {
 
 // What the routines report while the call is replayed for --why.
 struct Why : vardimox::NoNote {
+    static constexpr bool kWantsDistances = true;
     double centre_distance = 0;
     vardimox::ValidTest valid_test = vardimox::ValidTest::kNone;
     bool pair_seen = false;
