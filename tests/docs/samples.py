@@ -14,7 +14,8 @@ writes what they print. Without --update the script checks every page: a
 sample that differs from what its generator makes now (a unified diff names
 the page and the sample), a sample whose NAME has no generator, a marker
 left open, and an output block (```text) outside any sample, which could
-only have been pasted by hand, each fail with status 1. A generator no page
+only have been pasted by hand, each fail with status 1; so does a link to a
+page, a file or a heading of the tree that is not there. A generator no page
 uses fails as well, so none is left behind. With --update the samples are
 rewritten in place (scripts/update-docs.sh). Figures that move from run to
 run (timings, throughput) are masked in what the generators write.
@@ -195,6 +196,43 @@ def scan(source):
     return pages
 
 
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def slug(heading):
+    """The anchor a Markdown renderer gives a heading."""
+    text = re.sub(r"[`*_]", "", heading.strip().lower())
+    text = re.sub(r"[^\w\- ]", "", text)
+    return text.replace(" ", "-")
+
+
+def anchors(path):
+    with open(path, encoding="utf-8") as f:
+        return {slug(line.lstrip("#")) for line in f if re.match(r"^#{1,6} ", line)}
+
+
+def check_links(source, page, lines, faults):
+    """Every link into the tree reaches its file, and its heading."""
+    fence = None
+    for i, line in enumerate(lines):
+        m = FENCE.match(line)
+        if m and (fence is None or m.group(1) == fence):
+            fence = None if fence else m.group(1)
+            continue
+        if fence:
+            continue
+        for target in LINK.findall(line):
+            if re.match(r"^[a-z]+:", target):
+                continue
+            path, _, anchor = target.partition("#")
+            full = os.path.normpath(os.path.join(source, os.path.dirname(page), path)) if path \
+                else os.path.join(source, page)
+            if not os.path.exists(full):
+                faults.append(f"{page}:{i + 1}: link to '{target}': no such file")
+            elif anchor and full.endswith(".md") and anchor not in anchors(full):
+                faults.append(f"{page}:{i + 1}: link to '{target}': no such heading")
+
+
 def parse(page, lines, faults):
     """The samples of a page as (name, first line, end line) and the faults of
     its markers and of output blocks outside them."""
@@ -256,6 +294,7 @@ def main():
             text = f.read()
         lines = text.splitlines()
         samples = parse(shown, lines, faults)
+        check_links(args.source, shown, lines, faults)
         changed = False
         for name, first, end in reversed(samples):
             used.add(name)
