@@ -68,6 +68,9 @@ CALLS = [
      set(), ["nothing could be drawn"], None),
     ("pair", ["pair", "0", "0", "10", "1", "0", "2"],
      set(), ["circle 2 lies strictly inside"], None),
+    ("float-gate", ["circles", "0", "0", "1e39", "1.5e39", "0", "1.2e39"],
+     set(), ["in single precision, inf, is >= the radius sum in single precision, inf"],
+     "cli-float-gate.svg"),
 ]
 
 failures = []
