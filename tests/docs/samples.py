@@ -148,7 +148,7 @@ def _first_host(tools):
     while lines and (lines[0].startswith("//") or not lines[0].strip()):
         lines.pop(0)
     out = tools.run("vardimox-first-host").split("\n", 1)[1]
-    return "\n".join([block("cpp", "\n".join(lines)), "", "prints", "", block("text", out)])
+    return "\n".join([block("cpp", "\n".join(lines)), "", "It prints:", "", block("text", out)])
 
 
 @generator("cli-usage")
