@@ -107,6 +107,11 @@ class Tools:
         """Runs a command line as shown in the docs; returns it with its
         output, the real paths written back as shown."""
         words = shlex.split(shown)
+        # Leading NAME=VALUE words set the environment, as a shell does.
+        env = dict(os.environ)
+        while words and re.match(r"^[A-Z_][A-Z0-9_]*=", words[0]):
+            name, _, value = words.pop(0).partition("=")
+            env[name] = value
         program = self.programs.get(words[0])
         if not program:
             raise Fault(f"no path given for {words[0]}")
@@ -114,10 +119,12 @@ class Tools:
         if SHOWN_DEBUG in words:
             files[SHOWN_DEBUG] = self.debug_library()
         argv = [program] + [files.get(w, w) for w in words[1:]]
+        for name in env:
+            env[name] = files.get(env[name], env[name])
         if any(w in files and not files[w] for w in words[1:]):
             raise Fault(f"no path given for a file of '{shown}'")
         done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              timeout=300)
+                              timeout=300, env=env, cwd=self.args.work)
         if done.returncode != status:
             raise Fault(f"'{shown}' exited with {done.returncode}, expected {status}:\n{done.stdout}")
         out = done.stdout
