@@ -24,7 +24,7 @@ The tools are given by path, so the build tree may be anywhere; the samples
 show them as a user runs them from a checkout built with the release
 preset (build/release/...).
 
-  samples.py --source DIR --work DIR --cli PATH --first-host PATH
+  samples.py --source DIR --build DIR --work DIR --cli PATH --first-host PATH
              --c-host PATH --loader PATH --compare PATH --lib PATH
              --fixture PATH --cmake PATH --generator NAME --cxx PATH --cc PATH
              [--update]
@@ -42,10 +42,11 @@ OPEN = re.compile(r"^<!-- sample: ([A-Za-z0-9_.-]+) -->\s*$")
 CLOSE = re.compile(r"^<!-- /sample -->\s*$")
 FENCE = re.compile(r"^(`{3,})(.*)$")
 
-# What a reader sees on the command line, against what the script runs.
-SHOWN_LIB = "build/release/src/libVardimox.so"
+# What a reader sees on the command line, against what the script runs: the
+# files of the build tree as under the release preset's folder, wherever the
+# tree is.
+SHOWN_TREE = "build/release"
 SHOWN_DEBUG = "build/debug/src/libVardimoxD.so"
-SHOWN_FIXTURE = "build/release/tests/libvardimox_fixture_rounding.so"
 
 # Figures of the run, not of the library: masked wherever a generator
 # writes them.
@@ -78,8 +79,13 @@ class Tools:
             "vardimox-loader": args.loader,
             "vardimox-compare": args.compare,
         }
-        self.files = {SHOWN_LIB: args.lib, SHOWN_FIXTURE: args.fixture}
+        self.files = {self.shown(args.lib): args.lib, self.shown(args.fixture): args.fixture}
         self._debug = None
+
+    def shown(self, path):
+        if not path:
+            return None
+        return os.path.join(SHOWN_TREE, os.path.relpath(path, self.args.build))
 
     def debug_library(self):
         """The debug build of the library, built once into the work folder
@@ -100,8 +106,11 @@ class Tools:
             done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if done.returncode != 0:
                 raise Fault("building the debug library failed:\n" + done.stdout)
-        self._debug = os.path.join(tree, "src", "libVardimoxD.so")
-        return self._debug
+        for root, _, files in os.walk(tree):
+            if "libVardimoxD.so" in files:
+                self._debug = os.path.join(root, "libVardimoxD.so")
+                return self._debug
+        raise Fault(f"no libVardimoxD.so in {tree}")
 
     def run(self, shown, status=0):
         """Runs a command line as shown in the docs; returns it with its
@@ -185,13 +194,14 @@ def _hosts(tools):
 
 @generator("compare-agree")
 def _compare_agree(tools):
-    return session(tools, f"vardimox-compare {SHOWN_LIB} {SHOWN_DEBUG} --cases 1000000")
+    lib = tools.shown(tools.args.lib)
+    return session(tools, f"vardimox-compare {lib} {SHOWN_DEBUG} --cases 1000000")
 
 
 @generator("compare-differ")
 def _compare_differ(tools):
-    return session(tools, (f"vardimox-compare {SHOWN_LIB} {SHOWN_FIXTURE} --cases 1000000 --show 1",
-                           1))
+    lib, fixture = tools.shown(tools.args.lib), tools.shown(tools.args.fixture)
+    return session(tools, (f"vardimox-compare {lib} {fixture} --cases 1000000 --show 1", 1))
 
 
 def scan(source):
@@ -279,6 +289,7 @@ def parse(page, lines, faults):
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--source", required=True)
+    p.add_argument("--build", required=True)
     p.add_argument("--work", required=True)
     for tool in ("cli", "first-host", "c-host", "loader", "compare", "lib", "fixture", "cmake",
                  "generator", "cxx", "cc"):
@@ -289,6 +300,7 @@ def main():
     # tools' paths are written in one place, tests/docs/CMakeLists.txt.
     args.update = args.update or os.environ.get("VARDIMOX_UPDATE_DOCS") == "1"
     args.source = os.path.abspath(args.source)
+    args.build = os.path.abspath(args.build)
     os.makedirs(args.work, exist_ok=True)
     tools = Tools(args)
 
