@@ -162,7 +162,15 @@ def case_kill(a):
     env.update(host_env(a, VARDIMOX_RECORD_FILE=trace, VARDIMOX_RECORD_MAX_MB="100"))
     host = subprocess.Popen([a.host, "2", "0"], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
+    # Killed once the trace holds its header and at least one whole block
+    # (blocks are 64 KiB): on a loaded machine the host may take a while to
+    # load the target and start calling.
+    deadline = time.monotonic() + 60
+    while not (os.path.exists(trace) and os.path.getsize(trace) > 2 * 65536):
+        if host.poll() is not None or time.monotonic() > deadline:
+            host.kill()
+            fail("the host wrote no complete block within 60 s")
+        time.sleep(0.05)
     host.send_signal(signal.SIGKILL)
     if host.wait() != -signal.SIGKILL:
         fail("the host was not killed")
