@@ -26,13 +26,14 @@ echo "=== format"
 bash scripts/format.sh --check
 
 # The workflows are independent (each its own build tree and Wine prefix), so
-# they run side by side in lanes: one lane for every four cores, at most four,
-# or VARDIMOX_LANES. Each workflow's output goes to build/logs/<preset>.log and
+# they run side by side in lanes: one lane for every three cores, at most
+# five, or VARDIMOX_LANES. (Most of a Windows workflow's time is Wine
+# starting one test program after another on one core.) Each workflow's output goes to build/logs/<preset>.log and
 # is printed whole when it ends, so the log reads one workflow at a time.
 cores=$(nproc 2>/dev/null || echo 1)
-lanes=${VARDIMOX_LANES:-$((cores / 4))}
+lanes=${VARDIMOX_LANES:-$((cores / 3))}
 ((lanes < 1)) && lanes=1
-((lanes > 4)) && lanes=4
+((lanes > 5)) && lanes=5
 mkdir -p build/logs
 echo "=== ${#workflows[@]} workflows in ${lanes} lane(s)"
 
