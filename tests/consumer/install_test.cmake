@@ -62,6 +62,12 @@ if(MODE STREQUAL "install")
     ${flags} -Wl,-rpath,${libdir} -o ${WORK}/pkgconfig_consumer)
   run(${WORK}/pkgconfig_consumer)
   message(STATUS "pkg-config consumer built and ran: ${flags}")
+
+  # The installed tools start as they are, without LD_LIBRARY_PATH: the CLI
+  # finds the library beside it in the prefix.
+  if(EXISTS ${prefix}/bin/vardimox-cli)
+    run(${prefix}/bin/vardimox-cli pair 0 0 5 6 0 4)
+  endif()
 elseif(MODE STREQUAL "package")
   run(${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${WORK}/cpack)
   file(GLOB tarballs ${WORK}/cpack/*.tar.gz)
