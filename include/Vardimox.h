@@ -7,13 +7,43 @@
  * One point class, CFloatPoint, and four circle routines. Every routine fixes
  * the order of its IEEE 754 double operations, which comparisons are strict and
  * which are made in single precision, so a host gets the same bits from every
- * build of the library (results that go through the C library's atan and cos
- * may differ in the last digits between platforms). No routine allocates,
- * throws, logs, keeps state or touches the floating-point environment; every
- * entry point may run on any number of threads at once, and calls interfere
- * only through records their callers share. Arguments are never validated:
- * infinities and NaN flow through the arithmetic, and the only failure signal
- * is the result.
+ * build of the library, on every processor, within the limits set out below
+ * (the floating-point environment, the C library's share, NaN payloads). No
+ * routine allocates, throws, logs or keeps state; every entry point may run on
+ * any number of threads at once, and calls interfere only through records
+ * their callers share. Arguments are never validated: infinities and NaN flow
+ * through the arithmetic, and the only failure signal is the result.
+ *
+ * The floating-point environment. Every result stated here is the one under
+ * round-to-nearest with flush-to-zero and denormals-are-zero off, the
+ * settings a C or C++ program starts with. The library neither reads nor
+ * sets the control settings (MXCSR and the x87 control word on x86, FPCR on
+ * aarch64; its operations raise the sticky exception flags as any do): under
+ * other settings every operation follows the caller's, as the host's own
+ * arithmetic does. Under flush-to-zero or denormals-are-zero a subnormal
+ * intermediate (below about 2.2e-308) counts as zero, so that
+ * IntersectCircleLine finds one crossing where a discriminant that small
+ * gives two by default; under another rounding mode the last bits of any
+ * result can move.
+ *
+ * The C library's share. The square root is the processor's instruction, and
+ * only IntersectCircles calls the C library: atan and cos, when it writes a
+ * crossing of circles whose centres' y, doubled, differ ((-2)*y1 != (-2)*y2,
+ * true for a NaN y). Its return value never depends on them. Where the
+ * doubled x are equal as well, atan(0) and cos(0) are exact in every C
+ * library, and where q (below) is exactly 0 the offset they scale is 0;
+ * otherwise the coordinates written, and which candidate a reference picks,
+ * carry the last bits of that C library's atan and cos. These can change
+ * with the C library (its platform and version), with the variant it picks
+ * for the CPU (glibc on x86-64 has FMA variants of both), and, for a runtime
+ * that computes them on the x87 unit (as 32-bit Windows runtimes may), with
+ * the host's x87 control word.
+ *
+ * NaN. A result that is NaN is NaN in every build; its sign and payload may
+ * differ between compilers and processors. A NaN the arithmetic makes (an
+ * invalid operation, not a NaN argument passed through) is the processor's
+ * default NaN: 0xfff8000000000000 on x86 and x86-64, 0x7ff8000000000000 on
+ * aarch64, ppc64le and s390x.
  *
  * The header includes no other header. It can be used from C as well as from
  * C++: under C, CFloatPoint is a plain struct with the same layout and the
@@ -206,6 +236,8 @@ VARDIMOX_API int VARDIMOX_CALL TypeIntersectCircles(CFloatPoint center1, double 
  * *PtRef is read in full before *PtOut is written, so the two may be the same
  * record. PtOut must point to a writable record on every call, since only the
  * result tells whether it is written; a non-null PtRef must be readable.
+ * The coordinates written pass through the C library's atan and cos when the
+ * centres' y differ (the C library's share, at the top of this header).
  * A NaN coordinate flows through to a result of 1 with NaN written, and so
  * does an infinite radius 1. No scaling is applied: when the centres are so
  * close (under about 7.9e-163 apart) that the squared length of the radical

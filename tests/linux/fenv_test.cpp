@@ -10,6 +10,8 @@
 
 #include <Vardimox.h>
 
+#include "check.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -144,6 +146,44 @@ TEST(FloatingPointEnvironment, UnchangedByEveryEntryPoint) {
         }
     }
     Write({"saved", saved.mxcsr, saved_x87});
+#endif
+}
+
+// The library computes under the host's settings, never its own: a line a
+// subnormal margin inside a tiny circle, x = 5e-161 against radius 1e-160,
+// has the discriminant 3e-320. By default it is kept and the line cuts the
+// circle twice; flush-to-zero or denormals-are-zero make it 0 and the line
+// touches; rounding downward moves the last bit of the crossings.
+TEST(FloatingPointEnvironment, ResultsFollowTheHostsSettings) {
+#ifndef VARDIMOX_TEST_X86
+    GTEST_SKIP() << "MXCSR is x86's";
+#else
+    struct Row {
+        const char* name;
+        unsigned mxcsr;
+        int result;
+        double y0;
+    };
+    const Row rows[] = {
+        {"defaults", 0x1f80, 2, 0x1.37b1311fb4923p-532},
+        {"flush-to-zero", 0x1f80 | 0x8000, 1, 0.0},
+        {"denormals-are-zero", 0x1f80 | 0x0040, 1, 0.0},
+        {"downward", 0x1f80 | 0x2000, 2, 0x1.37b1311fb4922p-532},
+    };
+    const unsigned saved = _mm_getcsr();
+    for (const auto& row : rows) {
+        CFloatPoint slots[2] = {CFloatPoint(7.0, 7.0), CFloatPoint(7.0, 7.0)};
+        _mm_setcsr(row.mxcsr);
+        const int n =
+            IntersectCircleLine(0.0, 0.0, 1e-160, 5e-161, 0.0, 5e-161, 1.0, slots, nullptr);
+        _mm_setcsr(saved);
+        EXPECT_EQ(row.result, n) << row.name;
+        EXPECT_EQ(vxcheck::Bits(5e-161), vxcheck::Bits(slots[0].x)) << row.name;
+        EXPECT_EQ(vxcheck::Bits(row.y0), vxcheck::Bits(slots[0].y)) << row.name;
+        const double y1 = n == 2 ? -row.y0 : 7.0;
+        EXPECT_EQ(vxcheck::Bits(y1), vxcheck::Bits(slots[1].y))
+            << row.name << (n == 1 ? ": slot 1 written on a touching line" : "");
+    }
 #endif
 }
 
