@@ -204,6 +204,11 @@ def _compare_differ(tools):
     return session(tools, (f"vardimox-compare {lib} {fixture} --cases 1000000 --show 1", 1))
 
 
+@generator("cli-subnormal")
+def _cli_subnormal(tools):
+    return session(tools, "vardimox-cli --why --hex line 0 0 1e-160 5e-161 0 5e-161 1")
+
+
 def scan(source):
     """Every Markdown page of the tree, build trees and hidden folders aside."""
     pages = []
