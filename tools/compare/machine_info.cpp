@@ -141,10 +141,10 @@ std::string RuntimeDiffers(const MachineInfo& a, const MachineInfo& b, const std
     }
     std::string why;
     auto add = [&](const std::string& s) { why += (why.empty() ? "" : "; ") + s; };
-    const bool same_file = (a.has_sha && b.has_sha) ? std::memcmp(a.sha, b.sha, 32) == 0
-                                                    : (BaseName(a.runtime_path) ==
-                                                           BaseName(b.runtime_path) &&
-                                                       a.runtime_version == b.runtime_version);
+    const bool same_file = (a.has_sha && b.has_sha)
+                               ? std::memcmp(a.sha, b.sha, 32) == 0
+                               : (BaseName(a.runtime_path) == BaseName(b.runtime_path) &&
+                                  a.runtime_version == b.runtime_version);
     if (!same_file) {
         add(an + " calls " + Runtime(a) + ", " + bn + " " + Runtime(b));
     }

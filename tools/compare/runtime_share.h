@@ -7,6 +7,17 @@
 #ifndef VARDIMOX_TOOLS_COMPARE_RUNTIME_SHARE_H
 #define VARDIMOX_TOOLS_COMPARE_RUNTIME_SHARE_H
 
+// The plain view of the public header: the tool calls no member through it
+// (it needs only the routine's constants), and MinGW-w64, which builds the
+// Windows tool, cannot call the DLL's members by their MSVC names.
+#if !defined(VARDIMOX_C_VIEW)
+#define VARDIMOX_C_VIEW 1
+#endif
+// MinGW-w64's headers name 32-bit x86 as MSVC does (_M_IX86) but not its
+// SSE2 level, which the library's headers check; GCC says it its own way.
+#if defined(__GNUC__) && defined(_M_IX86) && !defined(_M_IX86_FP) && defined(__SSE2_MATH__)
+#define _M_IX86_FP 2
+#endif
 #include "circles/pair_tests.h"
 
 namespace vxcompare {

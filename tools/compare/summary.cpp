@@ -18,15 +18,16 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
     std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
                 "different");
     auto row = [](const char* name, const Tally& t) {
-        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", name,
-                    t.cases, t.same, t.nan_only, t.different);
+        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", name, t.cases,
+                    t.same, t.nan_only, t.different);
     };
     for (int k = 0; k < count; ++k) {
         row(names[k], tallies[k]);
     }
     row("all", *all);
     if (all->nan_only != 0) {
-        std::string why = notes.strict_nan ? "counted as differences: --strict-nan" : "not a failure";
+        std::string why =
+            notes.strict_nan ? "counted as differences: --strict-nan" : "not a failure";
         if (notes.strict_nan && !notes.processors.empty()) {
             why += "; the default NaN an operation makes differs by processor (" +
                    notes.processors + "), so NaN bits differ across processors by design";

@@ -373,9 +373,9 @@ void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const R
 }
 
 std::string TraceRun::JsonRecord(const Shown& d) const {
-    return "{\"record\": " + std::to_string(d.r.index) + ", \"thread\": " +
-           std::to_string(d.r.thread) + ", \"entry_point\": " +
-           vxjson::String(vxtrace::kEntryNames[d.r.entry]) +
+    return "{\"record\": " + std::to_string(d.r.index) +
+           ", \"thread\": " + std::to_string(d.r.thread) +
+           ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[d.r.entry]) +
            ", \"verdict\": " + vxjson::String(ClassKey(d.c)) +
            ", \"inputs\": " + vxtrace::RecordInputsJson(d.r) +
            ", \"a\": " + JsonOut(d.r, d.a, d.guard_a) + ", \"b\": " + JsonOut(d.r, d.b, d.guard_b) +
@@ -408,8 +408,8 @@ void TraceRun::PrintFailure(const Failure& f) const {
 
 std::string TraceRun::JsonFailure(const Failure& f) const {
     std::string s = "{\"library\": " + vxjson::String(std::string(1, f.side)) +
-                    ", \"record\": " + std::to_string(f.r.index) + ", \"entry_point\": " +
-                    vxjson::String(vxtrace::kEntryNames[f.r.entry]) +
+                    ", \"record\": " + std::to_string(f.r.index) +
+                    ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[f.r.entry]) +
                     ", \"what\": " + vxjson::String(f.text) +
                     ", \"inputs\": " + vxtrace::RecordInputsJson(f.r);
     if (f.has_own) {
@@ -451,8 +451,8 @@ int TraceRun::Main() {
         // recording's (from the header) or a library's in its worker.
         const MachineInfo mine = MachineOf(*sides_.back()->worker.shared(), true);
         if (two()) {
-            notes_.runtime_why = RuntimeDiffers(MachineOf(*sides_[0]->worker.shared(), true),
-                                                mine, "A", "B");
+            notes_.runtime_why =
+                RuntimeDiffers(MachineOf(*sides_[0]->worker.shared(), true), mine, "A", "B");
         } else {
             notes_.runtime_why =
                 RuntimeDiffers(MachineOfHeader(reader_.header()), mine, "the recording", "B");
@@ -670,7 +670,8 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"c_runtime\": " +
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
             ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
-            JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, true) + ", \"failures\": [";
+            JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, true) +
+            ", \"failures\": [";
         if (!load_failure_.empty()) {
             s += "{\"what\": " + vxjson::String(load_failure_) + "}";
         }
@@ -723,10 +724,11 @@ int TraceRun::Report(double seconds, bool read_error) {
     if (status == 2) {
         std::printf("\nresult: UNREADABLE TRACE: %s\n", reader_.error().c_str());
     } else if (status == 0) {
-        std::printf(all.runtime != 0
-                        ? "\nresult: the same bits from every entry point on every recorded call, "
-                          "but for the C runtime's share\n"
-                        : "\nresult: the same bits from every entry point on every recorded call\n");
+        std::printf(
+            all.runtime != 0
+                ? "\nresult: the same bits from every entry point on every recorded call, "
+                  "but for the C runtime's share\n"
+                : "\nresult: the same bits from every entry point on every recorded call\n");
     } else {
         std::printf("result: DIFFERENT\n");
     }
