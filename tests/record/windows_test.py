@@ -94,30 +94,39 @@ def main():
     print(out)
 
     # The same trace on Linux: byte order and layout are the format's, so
-    # every call replays; only the crossings of IntersectCircles go through
-    # the C library's atan and cos, whose last bits may differ between C
-    # libraries, and there by no more than 1e-12 relative.
+    # every call replays. Only the crossings of IntersectCircles whose
+    # centres differ in both coordinates go through the C library's atan
+    # and cos, whose last bits may differ between C libraries: the header
+    # says the recording ran on Windows, so those are the C runtime's share,
+    # not differences (exit 0), and by no more than 1e-12 relative; every
+    # other call has the same bits, as a Linux trace of this workload has on
+    # Linux (tests/replay). --strict-runtime makes the share a failure.
     if a.linux_lib:
-        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json", "--show", "1000000"],
-                expect=None)
-        if p.returncode not in (0, 1):
-            fail(p.stdout + p.stderr)
+        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json"], expect=0)
         js = json.loads(p.stdout)
-        bad = [e["name"] for e in js["entry_points"]
-               if e["different"] and e["name"] != "IntersectCircles"]
-        if bad or js["records"] < 100000:
-            fail("replayed on Linux: %d records, differences in %s" % (js["records"], bad))
-        for d in js["differences"]:
+        share = {e["name"]: e["c_runtime"] for e in js["entry_points"] if e["c_runtime"]}
+        bad = [e["name"] for e in js["entry_points"] if e["different"]]
+        if bad or js["records"] < 100000 or set(share) - {"IntersectCircles"} or \
+           "windows" not in (js["c_runtime"] or ""):
+            fail("replayed on Linux: %d records, differences in %s, C runtime %s (%s)" %
+                 (js["records"], bad, share, js["c_runtime"]))
+        for e in js["entry_points"]:
+            if e["c_runtime"] and not 0 < e["c_runtime_largest_relative"] <= 1e-12:
+                fail("the C runtime's share beyond 1e-12: %s" % e)
+        n = share.get("IntersectCircles", 0)
+        strict = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json",
+                      "--strict-runtime", "--show", "1000"], expect=1 if n else 0)
+        for d in json.loads(strict.stdout)["differences"]:
             ra, rb = d["a"], d["b"]
-            if ra.get("result") != rb.get("result"):
+            if d["verdict"] != "c-runtime" or ra.get("result") != rb.get("result"):
                 fail("another result on Linux: %s" % d)
             for k, va in ra["records"].items():
                 x = struct_double(va)
                 y = struct_double(rb["records"][k])
                 if x != y and abs(x - y) > 1e-12 * max(abs(x), abs(y)):
                     fail("%s differs by more than 1e-12: %s" % (k, d))
-        print("replayed on Linux: %d records, %d within 1e-12 through atan and cos" %
-              (js["records"], len(js["differences"])))
+        print("replayed on Linux: %d records; the C runtime's share %d IntersectCircles calls, "
+              "no other difference" % (js["records"], n))
 
 
 def struct_double(hexbits):
