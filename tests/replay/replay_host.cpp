@@ -4,10 +4,10 @@
 // A one-thread host for the replay tests, linked against the library in the
 // ordinary way (the recording library takes its place when it is recorded):
 //
-//   replay_host ftz CALLS      flush-to-zero and denormals-are-zero on, as a
-//                              host built for speed runs, then distances,
-//                              squares and crossings whose intermediates are
-//                              subnormal
+//   replay_host ftz CALLS      distances, squares and crossings whose
+//                              intermediates are subnormal; half-way it turns
+//                              flush-to-zero and denormals-are-zero on, as a
+//                              host built for speed runs
 //   replay_host circles CALLS  crossings of circles whose centres differ in
 //                              both coordinates: the results that go through
 //                              the C runtime's atan and cos
@@ -52,10 +52,14 @@ void Add(double d) {
 }
 
 void Subnormal(uint64_t calls) {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ and DAZ
-#endif
     for (uint64_t i = 0; i < calls; ++i) {
+        // The first half in the default state, the rest with flush-to-zero
+        // and denormals-are-zero: the trace must follow the change.
+#if defined(__x86_64__) || defined(__i386__)
+        if (i == calls / 2) {
+            _mm_setcsr(_mm_getcsr() | 0x8040);
+        }
+#endif
         // Coordinates near 1e-160: their squares are subnormal.
         CFloatPoint a(Uniform(-4e-160, 4e-160), Uniform(-4e-160, 4e-160));
         CFloatPoint b(Uniform(-4e-160, 4e-160), Uniform(-4e-160, 4e-160));

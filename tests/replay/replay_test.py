@@ -58,15 +58,17 @@ def entries(out):
 
 
 def case_fp_state(a):
-    # A host that runs with flush-to-zero and denormals-are-zero: its trace
-    # records that state, and each call replays in it with the same bits.
-    # Run in the worker's default state instead, the subnormal
-    # intermediates come out other.
+    # A host that turns flush-to-zero and denormals-are-zero on half-way:
+    # its trace records both states, each from the call it changed at, and
+    # each call replays in its own with the same bits. Run in the worker's
+    # default state instead, the subnormal results of the second half come
+    # out other (and only those: the first half ran in the default state).
     trace = os.path.join(a.work, "ftz.trace")
     record(a, ["ftz", "3000"], trace)
     info = run([a.trace_tool, trace], expect=0).stdout
-    if "0x9fc0" not in info:
-        fail("the trace does not show the host's MXCSR 0x9fc0:\n" + info)
+    states = dict(re.findall(r"^MXCSR (0x[0-9a-f]+).* +(\d+)$", info, re.M))
+    if set(states) != {"0x1f80", "0x9fc0"} or states["0x1f80"] != states["0x9fc0"]:
+        fail("the trace should hold the default state and flush-to-zero, half each:\n" + info)
     js = json.loads(replay(a, trace, a.lib, 0).stdout)
     if js["result"] != "same" or js["fp_state"] != "recorded":
         fail("replayed in the recorded state: %s" % js["result"])
