@@ -168,13 +168,47 @@ def case_faults(a):
         fail("--keep-going over %d records:\n%s" % (records, out))
 
 
-CASES = {"fp-state": case_fp_state, "runtime": case_runtime, "faults": case_faults}
+def case_other_runtime(a):
+    # Two builds whose atan comes from different runtimes (the fixture has
+    # its own), compared on generated cases and on a trace: the crossings
+    # through atan and cos that differ are the C runtime's share, exit 0;
+    # --strict-runtime makes them a failure. Nothing else may differ, which
+    # also holds the routine's test of which calls go through atan and cos to
+    # every call that does (a missed one would be a difference).
+    p = run([a.compare, a.lib, a.other_math, "--cases", "300000", "--json"], expect=0)
+    js = json.loads(p.stdout)
+    e = entries(p.stdout)
+    share = e["IntersectCircles"]["c_runtime"]
+    bad = [n for n, t in e.items() if t["different"] or (t["c_runtime"] and n != "IntersectCircles")]
+    if not js["c_runtime"] or share == 0 or bad:
+        fail("generated cases: %s, C runtime %d, differences in %s" % (js["c_runtime"], share, bad))
+    print("generated: %d of %d IntersectCircles cases in the C runtime's share" % (
+        share, e["IntersectCircles"]["cases"]))
+    p = run([a.compare, a.lib, a.other_math, "--cases", "300000", "--strict-runtime"], expect=1)
+    if not re.search(r"counted here, as a difference \(--strict-runtime\):\n  IntersectCircles +%d "
+                     r"calls" % share, p.stdout) or "case " not in p.stdout or \
+            not p.stdout.endswith("result: DIFFERENT\n"):
+        fail("--strict-runtime:\n" + p.stdout)
+    trace = os.path.join(a.work, "circles.trace")
+    record(a, ["circles", "100000"], trace)
+    e = entries(replay(a, trace, a.lib, 0, a.other_math).stdout)
+    if e["IntersectCircles"]["c_runtime"] == 0 or any(t["different"] for t in e.values()):
+        fail("the trace on both: %s" % e["IntersectCircles"])
+    # Against the recorded outputs (libm's atan) the fixture's share is the
+    # same; on the recording's runtime the library has none.
+    e = entries(replay(a, trace, a.other_math, 0).stdout)
+    if e["IntersectCircles"]["c_runtime"] == 0:
+        fail("the fixture against the recording: %s" % e["IntersectCircles"])
+
+
+CASES = {"fp-state": case_fp_state, "runtime": case_runtime, "faults": case_faults,
+         "other-runtime": case_other_runtime}
 
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "rounding", "work"):
+                "past", "ftz", "rounding", "other-math", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)

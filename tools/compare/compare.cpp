@@ -216,8 +216,29 @@ void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outc
 }
 
 const char* VerdictText(Verdict v) {
-    return v == kSame ? "the same bits"
-                      : (v == kNaNOnly ? "NaN sign or payload differs" : "DIFFERENT");
+    switch (v) {
+    case kSame:
+        return "the same bits";
+    case kNaNOnly:
+        return "NaN sign or payload differs";
+    case kRuntime:
+        return "differs in the C runtime's share (atan and cos)";
+    default:
+        return "DIFFERENT";
+    }
+}
+
+const char* VerdictKey(Verdict v) {
+    switch (v) {
+    case kSame:
+        return "same";
+    case kNaNOnly:
+        return "nan-only";
+    case kRuntime:
+        return "c-runtime";
+    default:
+        return "different";
+    }
 }
 
 void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
@@ -276,10 +297,9 @@ std::string JsonInputs(const Case& c) {
 std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
                      const Outcome& b, Verdict v) {
     return "{\"index\": " + std::to_string(index) +
-           ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) + ", \"verdict\": " +
-           vxjson::String(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
-           ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
-           ", \"b\": " + JsonOutcome(c, b) +
+           ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) +
+           ", \"verdict\": " + vxjson::String(VerdictKey(v)) + ", \"inputs\": " + JsonInputs(c) +
+           ", \"a\": " + JsonOutcome(c, a) + ", \"b\": " + JsonOutcome(c, b) +
            ", \"replay\": " + vxjson::String(ReplayLine(o, index)) + "}";
 }
 
@@ -490,7 +510,7 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
     // A replayed case is printed whatever its verdict.
     if (counts || o_.replay) {
         if (shown_.size() < o_.show || o_.replay) {
-            shown_.push_back(Shown{index, a, b, v});
+            shown_.push_back(Shown{index, a, b, runtime ? kRuntime : v});
         }
     }
 }
