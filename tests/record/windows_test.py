@@ -50,6 +50,8 @@ def main():
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
+    ap.add_argument("--linux-recorder")
+    ap.add_argument("--linux-host")
     a = ap.parse_args()
 
     # Built like the library: the same fourteen exports, kernel32 alone.
@@ -127,6 +129,42 @@ def main():
                     fail("%s differs by more than 1e-12: %s" % (k, d))
         print("replayed on Linux: %d records; the C runtime's share %d IntersectCircles calls, "
               "no other difference" % (js["records"], n))
+
+        # One workload recorded on both platforms (the Linux host runs the
+        # Windows host's threads, seeds and calls): the Linux trace replayed
+        # on the DLL under Wine is classified as the Wine trace is on Linux,
+        # the same crossings in the C runtime's share and nothing else, when
+        # it runs in the Windows host's x87 control word (--ignore-fp-state:
+        # the worker's default, 0x027f). In the Linux host's own, 0x037f,
+        # the DLL's C runtime computes some crossings otherwise: still that
+        # share, never a difference.
+        if a.linux_recorder and a.linux_host:
+            ltrace = os.path.join(a.work, "linux.trace")
+            run([a.linux_host, "4", "20000", "1"],
+                env={"LD_LIBRARY_PATH": os.path.dirname(a.linux_recorder),
+                     "VARDIMOX_RECORD_TARGET": a.linux_lib, "VARDIMOX_RECORD_FILE": ltrace})
+            def inputs(out):
+                return sorted(json.dumps(d["inputs"], sort_keys=True)
+                              for d in json.loads(out)["differences"])
+            wine_side = {}
+            for opts in ([], ["--ignore-fp-state"]):
+                p = run([a.wine, a.compare, "--trace", win(ltrace), win(a.dll), "--json",
+                         "--strict-runtime", "--show", "1000"] + opts, expect=None)
+                js = json.loads(p.stdout)
+                bad = [e["name"] for e in js["entry_points"] if e["different"] or
+                       (e["c_runtime"] and e["name"] != "IntersectCircles")]
+                if p.returncode not in (0, 1) or bad or "linux" not in (js["c_runtime"] or ""):
+                    fail("the Linux trace under Wine %s: exit %d, differences in %s\n%s" %
+                         (opts, p.returncode, bad, p.stdout[:2000]))
+                wine_side[bool(opts)] = p.stdout
+            if inputs(wine_side[True]) != inputs(strict.stdout):
+                fail("the Linux trace under Wine (x87 0x027f) and the Wine trace on Linux set "
+                     "other crossings apart:\n%s\n%s" % (inputs(wine_side[True]),
+                                                         inputs(strict.stdout)))
+            print("the Linux trace under Wine: the C runtime's share %d IntersectCircles calls in "
+                  "its recorded x87 control word 0x037f, %d in 0x027f (the same crossings as the "
+                  "Wine trace on Linux)" % (len(inputs(wine_side[False])),
+                                            len(inputs(wine_side[True]))))
 
 
 def struct_double(hexbits):
