@@ -199,6 +199,16 @@ def case_other_runtime(a):
     e = entries(replay(a, trace, a.other_math, 0).stdout)
     if e["IntersectCircles"]["c_runtime"] == 0:
         fail("the fixture against the recording: %s" % e["IntersectCircles"])
+    # The same crossings moved on one runtime (the nudged fixture calls the
+    # library's atan and cos): differences, exit 1, on cases and on a trace.
+    p = run([a.compare, a.lib, a.nudged, "--cases", "100000", "--json"], expect=1)
+    js = json.loads(p.stdout)
+    e = entries(p.stdout)
+    if js["c_runtime"] is not None or e["IntersectCircles"]["different"] == 0:
+        fail("the nudged fixture: %s, %s" % (js["c_runtime"], e["IntersectCircles"]))
+    e = entries(replay(a, trace, a.nudged, 1).stdout)
+    if e["IntersectCircles"]["different"] == 0 or e["IntersectCircles"]["c_runtime"]:
+        fail("the nudged fixture on the trace: %s" % e["IntersectCircles"])
 
 
 CASES = {"fp-state": case_fp_state, "runtime": case_runtime, "faults": case_faults,
@@ -208,7 +218,7 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "rounding", "other-math", "work"):
+                "past", "ftz", "rounding", "other-math", "nudged", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)
