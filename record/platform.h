@@ -18,6 +18,10 @@ constexpr size_t kPathMax = 4096;
 // Loads the library at `path`; null with `why` filled on failure.
 void* LoadTarget(const char* path, char* why, size_t why_size);
 void* FindSymbol(void* handle, const char* name);
+// The file the loaded target takes its atan from (the C runtime of its math)
+// and that runtime's version where it can be told (empty otherwise); false
+// when the file cannot be told.
+bool MathRuntime(void* target, char* path, size_t path_size, char* version, size_t version_size);
 // True when `address` lies in the recording library itself.
 bool IsOwnCode(const void* address);
 // The folder this library was loaded from, with a trailing separator.

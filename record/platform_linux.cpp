@@ -8,6 +8,9 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -52,6 +55,25 @@ void* LoadTarget(const char* path, char* why, size_t why_size) {
 
 void* FindSymbol(void* handle, const char* name) {
     return dlsym(handle, name);
+}
+
+bool MathRuntime(void* target, char* path, size_t path_size, char* version, size_t version_size) {
+    // The atan the target's own lookup scope gives: its libm.
+    Dl_info info;
+    void* f = dlsym(target, "atan");
+    version[0] = '\0';
+    if (f == nullptr || dladdr(f, &info) == 0 || info.dli_fname == nullptr) {
+        path[0] = '\0';
+        return false;
+    }
+    CopyOut(path, path_size, info.dli_fname);
+#if defined(__GLIBC__)
+    // libm comes with the C library: one version for both.
+    CopyOut(version, version_size, gnu_get_libc_version());
+#else
+    (void)version_size;
+#endif
+    return true;
 }
 
 bool IsOwnCode(const void* address) {

@@ -9,6 +9,8 @@
 // cannot have __declspec(thread) data).
 #include "platform.h"
 
+#include "machine.h"
+
 extern "C" {
 typedef int BOOL;
 typedef unsigned long DWORD;
@@ -117,6 +119,24 @@ void* LoadTarget(const char* path, char* why, size_t why_size) {
 
 void* FindSymbol(void* handle, const char* name) {
     return GetProcAddress(handle, name);
+}
+
+bool MathRuntime(void* target, char* path, size_t path_size, char* version, size_t version_size) {
+    // The DLL the target imports atan from, as this process loaded it.
+    (void)version_size;
+    version[0] = '\0';
+    path[0] = '\0';
+    const char* dll = vxtrace::ImportingDll(target, "atan");
+    void* h = nullptr;
+    // UNCHANGED_REFCOUNT
+    if (dll == nullptr || !GetModuleHandleExA(0x2, dll, &h)) {
+        return false;
+    }
+    const DWORD n = GetModuleFileNameA(h, path, static_cast<DWORD>(path_size));
+    if (n == 0 || n >= path_size) {
+        CopyOut(path, path_size, dll);
+    }
+    return true;
 }
 
 bool IsOwnCode(const void* address) {

@@ -20,6 +20,7 @@
 
 #include "platform.h"
 #include "sha256.h"
+#include "machine.h"
 #include "trace_format.h"
 
 using namespace vxtrace;
@@ -135,6 +136,7 @@ struct ThreadBuf {
 };
 
 Fns g_target;
+void* g_target_handle = nullptr;
 Fns g_cand;
 bool g_shadow = false;
 bool g_recording = false;
@@ -589,7 +591,7 @@ void Resolve(void* handle, Fns* fns, const char* path) {
     VXR_COPY(&fns->line, &p[13], sizeof p[0]);
 }
 
-void LoadInto(const char* path, Fns* fns, const char* role) {
+void* LoadInto(const char* path, Fns* fns, const char* role) {
     char why[1024] = "";
     void* h = LoadTarget(path, why, sizeof why);
     if (h == nullptr) {
@@ -603,6 +605,7 @@ void LoadInto(const char* path, Fns* fns, const char* role) {
         Fatal(m);
     }
     Resolve(h, fns, path);
+    return h;
 }
 
 // One setting: the environment first, then the file beside the library.
@@ -687,8 +690,22 @@ void Arch(char out[16]) {
 #endif
 }
 
+// A string field of the header: u16 length, the bytes, at most `max`.
+size_t PutString(unsigned char* at, const char* s, size_t max) {
+    size_t n = Len(s);
+    if (n > max) {
+        n = max;
+    }
+    Put16(at, static_cast<uint16_t>(n));
+    VXR_COPY(at + 2, s, n);
+    return 2 + n;
+}
+
 void WriteHeader() {
-    unsigned char h[kHeaderFixed + 2 * 260 + 4 + 8] = {};
+    static unsigned char h[kHeaderMax];
+    for (size_t i = 0; i < sizeof h; ++i) {
+        h[i] = 0;
+    }
     for (int i = 0; i < 8; ++i) {
         h[kHdrMagic + i] = kFileMagic[i];
     }
@@ -709,14 +726,32 @@ void WriteHeader() {
     size_t at = kHeaderFixed;
     const char* names[2] = {BaseName(g_target_path), g_shadow ? BaseName(g_cand_path) : ""};
     for (const char* name : names) {
-        size_t n = Len(name);
-        if (n > 255) {
-            n = 255;
-        }
-        Put16(h + at, static_cast<uint16_t>(n));
-        VXR_COPY(h + at + 2, name, n);
-        at += 2 + n;
+        at += PutString(h + at, name, kNameMax);
     }
+    // The machine and the C runtime the target's atan and cos come from:
+    // what a replay elsewhere compares with its own.
+    Put32(h + at, CpuFeatures());
+    at += 4;
+    static char text[kPathMax];
+    if (!GetEnv("GLIBC_TUNABLES", text, sizeof text)) {
+        text[0] = '\0';
+    }
+    at += PutString(h + at, text, kTunablesMax);
+    static char runtime[kPathMax];
+    char version[kVersionMax + 1];
+    uint64_t runtime_size = 0;
+    unsigned char runtime_sha[32] = {};
+    if (MathRuntime(g_target_handle, runtime, sizeof runtime, version, sizeof version)) {
+        HashFile(runtime, &runtime_size, runtime_sha);
+    }
+    at += PutString(h + at, runtime, kRuntimePathMax);
+    at += PutString(h + at, version, kVersionMax);
+    Put64(h + at, runtime_size);
+    at += 8;
+    for (int i = 0; i < 32; ++i) {
+        h[at + i] = runtime_sha[i];
+    }
+    at += 32;
     Put32(h + kHdrBytes, static_cast<uint32_t>(at + 4));
     Put32(h + at, Crc(0, h, at));
     at += 4;
@@ -753,7 +788,7 @@ void InitOnce() {
               "of the library to record, or write target=PATH into Vardimox.record.ini beside "
               "the recording library\n");
     }
-    LoadInto(g_target_path, &g_target, "target");
+    g_target_handle = LoadInto(g_target_path, &g_target, "target");
     if (Setting("VARDIMOX_SHADOW", "shadow", ini, folder, g_cand_path, sizeof g_cand_path, true)) {
         LoadInto(g_cand_path, &g_cand, "shadow candidate");
         g_shadow = true;

@@ -17,8 +17,10 @@
 namespace vxtrace {
 
 // The format version this code writes and reads. A reader refuses a trace
-// of a higher version rather than guess at a layout it does not know.
-constexpr uint32_t kFormatVersion = 1;
+// of a higher version rather than guess at a layout it does not know, and
+// reads every lower one. Version 2 added the machine and the C runtime to
+// the header.
+constexpr uint32_t kFormatVersion = 2;
 
 // "VXTRACE" and a NUL: the first eight bytes of every trace.
 constexpr unsigned char kFileMagic[8] = {'V', 'X', 'T', 'R', 'A', 'C', 'E', 0};
@@ -26,8 +28,19 @@ constexpr unsigned char kFileMagic[8] = {'V', 'X', 'T', 'R', 'A', 'C', 'E', 0};
 constexpr uint32_t kBlockMagic = 0x4b425856u;
 
 // The header's fixed part; the target's and the candidate's file names
-// follow it, then the CRC-32C of everything before.
+// follow it (u16 length, the bytes), then from version 2 the machine: the
+// CPU features (u32, machine.h), GLIBC_TUNABLES as the recording process
+// had it, the file the target's atan comes from and that C runtime's
+// version (each u16 length, the bytes), the runtime file's size (u64) and
+// SHA-256 (32 bytes, zero where it could not be read); then the CRC-32C of
+// everything before.
 constexpr size_t kHeaderFixed = 120;
+constexpr size_t kNameMax = 255;
+constexpr size_t kTunablesMax = 1024;
+constexpr size_t kRuntimePathMax = 1024;
+constexpr size_t kVersionMax = 63;
+constexpr size_t kHeaderMax = kHeaderFixed + 2 * (2 + kNameMax) + 4 + (2 + kTunablesMax) +
+                              (2 + kRuntimePathMax) + (2 + kVersionMax) + 8 + 32 + 4;
 constexpr size_t kBlockHeader = 24;
 // A block's header: magic, payload length, thread number, record count, the
 // floating-point environment every call of the block ran in (PackFpEnv), and

@@ -185,8 +185,10 @@ def case_kill(a):
         ("torn", data[:header + block + 100], 0, r"torn tail: the last block is torn"),
         ("crc", data[:header + 40] + bytes([data[header + 40] ^ 1]) + data[header + 41:], 2,
          r"does not match its CRC \(damaged trace\)"),
-        ("newer", data[:8] + (2).to_bytes(4, "little") + data[12:], 2,
-         r"format version 2, newer than this reader's \(1\)"),
+        ("newer", data[:8] + (3).to_bytes(4, "little") + data[12:], 2,
+         r"format version 3, newer than this reader's \(2\)"),
+        # A trace of the first format (no machine in its header) still reads.
+        ("version1", version1(data), 0, r"format version 1, .*\n(?:.*\n)*.*[1-9]\d* records"),
         ("foreign", b"not a trace at all", 2, r"is not a Vardimox trace"),
     ]
     for name, content, rc, pattern in cases:
@@ -195,8 +197,30 @@ def case_kill(a):
         p = run([a.trace_tool, path], expect=rc)
         if not re.search(pattern, p.stdout + p.stderr):
             fail("%s: %s" % (name, p.stdout + p.stderr))
-        if rc == 2:
-            run([a.compare, "--trace", path, a.lib], expect=2)
+        # What reads, replays: its records are complete.
+        run([a.compare, "--trace", path, a.lib], expect=2 if rc == 2 else 0)
+
+
+def crc32c(data):
+    crc = 0xffffffff
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82f63b78 if crc & 1 else 0)
+    return crc ^ 0xffffffff
+
+
+def version1(data):
+    """The trace as the first format wrote it: the header ends after the two
+    file names (no machine, no C runtime), its CRC made again."""
+    header = int.from_bytes(data[12:16], "little")
+    at = 120
+    for _ in range(2):
+        at += 2 + int.from_bytes(data[at:at + 2], "little")
+    h = bytearray(data[:at])
+    h[8:12] = (1).to_bytes(4, "little")
+    h[12:16] = (at + 4).to_bytes(4, "little")
+    return bytes(h) + crc32c(bytes(h)).to_bytes(4, "little") + data[header:]
 
 
 def case_limit(a):

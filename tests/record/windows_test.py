@@ -50,6 +50,8 @@ def main():
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
+    ap.add_argument("--linux-recorder")
+    ap.add_argument("--linux-host")
     a = ap.parse_args()
 
     # Built like the library: the same fourteen exports, kernel32 alone.
@@ -94,30 +96,75 @@ def main():
     print(out)
 
     # The same trace on Linux: byte order and layout are the format's, so
-    # every call replays; only the crossings of IntersectCircles go through
-    # the C library's atan and cos, whose last bits may differ between C
-    # libraries, and there by no more than 1e-12 relative.
+    # every call replays. Only the crossings of IntersectCircles whose
+    # centres differ in both coordinates go through the C library's atan
+    # and cos, whose last bits may differ between C libraries: the header
+    # says the recording ran on Windows, so those are the C runtime's share,
+    # not differences (exit 0), and by no more than 1e-12 relative; every
+    # other call has the same bits, as a Linux trace of this workload has on
+    # Linux (tests/replay). --strict-runtime makes the share a failure.
     if a.linux_lib:
-        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json", "--show", "1000000"],
-                expect=None)
-        if p.returncode not in (0, 1):
-            fail(p.stdout + p.stderr)
+        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json"], expect=0)
         js = json.loads(p.stdout)
-        bad = [e["name"] for e in js["entry_points"]
-               if e["different"] and e["name"] != "IntersectCircles"]
-        if bad or js["records"] < 100000:
-            fail("replayed on Linux: %d records, differences in %s" % (js["records"], bad))
-        for d in js["differences"]:
+        share = {e["name"]: e["c_runtime"] for e in js["entry_points"] if e["c_runtime"]}
+        bad = [e["name"] for e in js["entry_points"] if e["different"]]
+        if bad or js["records"] < 100000 or set(share) - {"IntersectCircles"} or \
+           "windows" not in (js["c_runtime"] or ""):
+            fail("replayed on Linux: %d records, differences in %s, C runtime %s (%s)" %
+                 (js["records"], bad, share, js["c_runtime"]))
+        for e in js["entry_points"]:
+            if e["c_runtime"] and not 0 < e["c_runtime_largest_relative"] <= 1e-12:
+                fail("the C runtime's share beyond 1e-12: %s" % e)
+        n = share.get("IntersectCircles", 0)
+        strict = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json",
+                      "--strict-runtime", "--show", "1000"], expect=1 if n else 0)
+        for d in json.loads(strict.stdout)["differences"]:
             ra, rb = d["a"], d["b"]
-            if ra.get("result") != rb.get("result"):
+            if d["verdict"] != "c-runtime" or ra.get("result") != rb.get("result"):
                 fail("another result on Linux: %s" % d)
             for k, va in ra["records"].items():
                 x = struct_double(va)
                 y = struct_double(rb["records"][k])
                 if x != y and abs(x - y) > 1e-12 * max(abs(x), abs(y)):
                     fail("%s differs by more than 1e-12: %s" % (k, d))
-        print("replayed on Linux: %d records, %d within 1e-12 through atan and cos" %
-              (js["records"], len(js["differences"])))
+        print("replayed on Linux: %d records; the C runtime's share %d IntersectCircles calls, "
+              "no other difference" % (js["records"], n))
+
+        # One workload recorded on both platforms (the Linux host runs the
+        # Windows host's threads, seeds and calls): the Linux trace replayed
+        # on the DLL under Wine is classified as the Wine trace is on Linux,
+        # the same crossings in the C runtime's share and nothing else, when
+        # it runs in the Windows host's x87 control word (--ignore-fp-state:
+        # the worker's default, 0x027f). In the Linux host's own, 0x037f,
+        # the DLL's C runtime computes some crossings otherwise: still that
+        # share, never a difference.
+        if a.linux_recorder and a.linux_host:
+            ltrace = os.path.join(a.work, "linux.trace")
+            run([a.linux_host, "4", "20000", "1"],
+                env={"LD_LIBRARY_PATH": os.path.dirname(a.linux_recorder),
+                     "VARDIMOX_RECORD_TARGET": a.linux_lib, "VARDIMOX_RECORD_FILE": ltrace})
+            def inputs(out):
+                return sorted(json.dumps(d["inputs"], sort_keys=True)
+                              for d in json.loads(out)["differences"])
+            wine_side = {}
+            for opts in ([], ["--ignore-fp-state"]):
+                p = run([a.wine, a.compare, "--trace", win(ltrace), win(a.dll), "--json",
+                         "--strict-runtime", "--show", "1000"] + opts, expect=None)
+                js = json.loads(p.stdout)
+                bad = [e["name"] for e in js["entry_points"] if e["different"] or
+                       (e["c_runtime"] and e["name"] != "IntersectCircles")]
+                if p.returncode not in (0, 1) or bad or "linux" not in (js["c_runtime"] or ""):
+                    fail("the Linux trace under Wine %s: exit %d, differences in %s\n%s" %
+                         (opts, p.returncode, bad, p.stdout[:2000]))
+                wine_side[bool(opts)] = p.stdout
+            if inputs(wine_side[True]) != inputs(strict.stdout):
+                fail("the Linux trace under Wine (x87 0x027f) and the Wine trace on Linux set "
+                     "other crossings apart:\n%s\n%s" % (inputs(wine_side[True]),
+                                                         inputs(strict.stdout)))
+            print("the Linux trace under Wine: the C runtime's share %d IntersectCircles calls in "
+                  "its recorded x87 control word 0x037f, %d in 0x027f (the same crossings as the "
+                  "Wine trace on Linux)" % (len(inputs(wine_side[False])),
+                                            len(inputs(wine_side[True]))))
 
 
 def struct_double(hexbits):

@@ -22,7 +22,10 @@
 #include "outcome.h"
 #include "vardimox_json.h"
 #include "worker.h"
-#include "replay.h"
+#include "machine_info.h"
+#include "runtime_share.h"
+#include "summary.h"
+#include "trace_run.h"
 
 #include <cctype>
 #include <chrono>
@@ -55,6 +58,8 @@ const char kUsage[] =
     "  --seed S      seed of the generated cases (default 1)\n"
     "  --show K      print the first K differences in full (default 10)\n"
     "  --strict-nan  count NaN results that differ in sign or payload as differences\n"
+    "  --strict-runtime  count differences in the C runtime's share (crossings through\n"
+    "                atan and cos, when A and B call different C runtimes) as differences\n"
     "  --json        write the summary and the differences as JSON on stdout\n"
     "  --replay I    run case I alone and print its inputs and both outputs\n"
     "  --svg-dir DIR draw each case shown as DIR/case-INDEX.svg: both builds' results\n"
@@ -132,6 +137,7 @@ struct Options {
     uint64_t show = 10;
     uint64_t timeout = 10;
     bool strict_nan = false;
+    bool strict_runtime = false;
     bool json = false;
     bool keep_going = false;
     bool replay = false;
@@ -210,8 +216,29 @@ void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outc
 }
 
 const char* VerdictText(Verdict v) {
-    return v == kSame ? "the same bits"
-                      : (v == kNaNOnly ? "NaN sign or payload differs" : "DIFFERENT");
+    switch (v) {
+    case kSame:
+        return "the same bits";
+    case kNaNOnly:
+        return "NaN sign or payload differs";
+    case kRuntime:
+        return "differs in the C runtime's share (atan and cos)";
+    default:
+        return "DIFFERENT";
+    }
+}
+
+const char* VerdictKey(Verdict v) {
+    switch (v) {
+    case kSame:
+        return "same";
+    case kNaNOnly:
+        return "nan-only";
+    case kRuntime:
+        return "c-runtime";
+    default:
+        return "different";
+    }
 }
 
 void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
@@ -270,10 +297,9 @@ std::string JsonInputs(const Case& c) {
 std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
                      const Outcome& b, Verdict v) {
     return "{\"index\": " + std::to_string(index) +
-           ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) + ", \"verdict\": " +
-           vxjson::String(v == kSame ? "same" : (v == kNaNOnly ? "nan-only" : "different")) +
-           ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
-           ", \"b\": " + JsonOutcome(c, b) +
+           ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) +
+           ", \"verdict\": " + vxjson::String(VerdictKey(v)) + ", \"inputs\": " + JsonInputs(c) +
+           ", \"a\": " + JsonOutcome(c, a) + ", \"b\": " + JsonOutcome(c, b) +
            ", \"replay\": " + vxjson::String(ReplayLine(o, index)) + "}";
 }
 
@@ -359,10 +385,6 @@ struct Failure {
     Outcome own{}; // this side's, when the case ran to its end (a changed environment)
 };
 
-struct Tally {
-    uint64_t cases = 0, same = 0, nan_only = 0, different = 0;
-};
-
 struct Shown {
     uint64_t index;
     Outcome a, b;
@@ -395,6 +417,7 @@ class Run {
     std::vector<Shown> shown_;
     std::vector<Failure> failures_;
     std::string load_failure_; // a library that changes the environment as it loads
+    SummaryNotes notes_;
     uint64_t total_ = 0;
     uint64_t failing_ = 0;
 };
@@ -435,25 +458,59 @@ int Run::StartSide(Side& s) {
     return 0;
 }
 
+// A difference in the C runtime's share: the two sides call different
+// runtimes (or run on different CPU features), the case is a crossing the
+// routine sends through atan and cos, both found it, and where they differ
+// both wrote numbers, no guard touched. `rel` the largest relative
+// difference.
+bool RuntimeShare(const Case& c, const Outcome& a, const Outcome& b, double* rel) {
+    *rel = 0;
+    if (c.kind != kIntersectCircles || a.ret != 1 || b.ret != 1 || a.guard != 0 || b.guard != 0 ||
+        !ThroughAtanCos(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5])) {
+        return false;
+    }
+    for (int i = 0; i < a.count; ++i) {
+        if (a.after[i] == b.after[i]) {
+            continue;
+        }
+        if (IsNaN(a.after[i]) || IsNaN(b.after[i])) {
+            return false;
+        }
+        double x, y;
+        std::memcpy(&x, &a.after[i], 8);
+        std::memcpy(&y, &b.after[i], 8);
+        const double d = RelativeDifference(x, y);
+        *rel = d > *rel ? d : *rel;
+    }
+    return true;
+}
+
 void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
-    const Verdict v = Compare(a, b);
+    Verdict v = Compare(a, b);
     Tally& t = tally_[a.kind < kKinds ? a.kind : 0];
     ++t.cases;
-    if (v == kSame) {
+    bool runtime = false;
+    double rel = 0;
+    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShare(CaseAt(index), a, b, &rel)) {
+        runtime = true;
+        ++t.runtime;
+        t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
+    } else if (v == kSame) {
         ++t.same;
     } else if (v == kNaNOnly) {
         ++t.nan_only;
     } else {
         ++t.different;
     }
-    const bool counts = v == kDifferent || (v == kNaNOnly && o_.strict_nan);
+    const bool counts =
+        (v == kDifferent && (!runtime || o_.strict_runtime)) || (v == kNaNOnly && o_.strict_nan);
     if (counts) {
         ++failing_;
     }
     // A replayed case is printed whatever its verdict.
     if (counts || o_.replay) {
         if (shown_.size() < o_.show || o_.replay) {
-            shown_.push_back(Shown{index, a, b, v});
+            shown_.push_back(Shown{index, a, b, runtime ? kRuntime : v});
         }
     }
 }
@@ -469,6 +526,11 @@ int Run::Main() {
             return Report(0);
         }
     }
+    // Whose atan and cos each side calls, as its worker loaded it.
+    notes_.strict_nan = o_.strict_nan;
+    notes_.strict_runtime = o_.strict_runtime;
+    notes_.runtime_why = RuntimeDiffers(MachineOf(*a_.worker.shared(), true),
+                                        MachineOf(*b_.worker.shared(), true), "A", "B");
     uint64_t first = o_.replay ? o_.replay_index : 0;
     const uint64_t end = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
     total_ = end - first;
@@ -665,10 +727,7 @@ int Run::Report(double seconds) {
     const int status = !pictures ? 2 : (failed ? 1 : 0);
     Tally all;
     for (const Tally& t : tally_) {
-        all.cases += t.cases;
-        all.same += t.same;
-        all.nan_only += t.nan_only;
-        all.different += t.different;
+        all.Add(t);
     }
     if (o_.json && o_.replay && failures_.empty() && load_failure_.empty() && shown_.size() == 1) {
         // One case replayed: its object alone.
@@ -685,16 +744,12 @@ int Run::Report(double seconds) {
                         ", \"generated_cases\": " + std::to_string(o_.cases) +
                         ", \"cases_run\": " + std::to_string(all.cases) +
                         ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-                        ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": [";
-        for (int k = 0; k < kKinds; ++k) {
-            const Tally& t = tally_[k];
-            s += std::string(k ? ", " : "") + "{\"name\": " + vxjson::String(kKindNames[k]) +
-                 ", \"cases\": " + std::to_string(t.cases) +
-                 ", \"same\": " + std::to_string(t.same) +
-                 ", \"nan_only\": " + std::to_string(t.nan_only) +
-                 ", \"different\": " + std::to_string(t.different) + "}";
-        }
-        s += "], \"failures\": [";
+                        ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
+                        ", \"c_runtime\": " +
+                        (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
+                        ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
+                        JsonSummary(kKindNames, tally_, kKinds, !notes_.runtime_why.empty());
+        s += ", \"failures\": [";
         if (!load_failure_.empty()) {
             s += "{\"what\": " + vxjson::String(load_failure_) + "}";
         }
@@ -736,19 +791,7 @@ int Run::Report(double seconds) {
                         " cases (--keep-going runs the rest)\n\n",
                         all.cases, total_);
         }
-        std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
-                    "different");
-        for (int k = 0; k < kKinds; ++k) {
-            const Tally& t = tally_[k];
-            std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n",
-                        kKindNames[k], t.cases, t.same, t.nan_only, t.different);
-        }
-        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", "all",
-                    all.cases, all.same, all.nan_only, all.different);
-        if (all.nan_only != 0) {
-            std::printf("\nNaN only: both sides wrote a NaN, with another sign or payload (%s).\n",
-                        o_.strict_nan ? "counted as differences: --strict-nan" : "not a failure");
-        }
+        PrintSummary(kKindNames, tally_, kKinds, notes_, &all);
     }
     if (!failures_.empty()) {
         std::printf("\n");
@@ -839,6 +882,8 @@ int Main(int argc, char** argv) {
             o.svg_dir = argv[++i];
         } else if (a == "--strict-nan") {
             o.strict_nan = true;
+        } else if (a == "--strict-runtime") {
+            o.strict_runtime = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--keep-going") {
@@ -878,7 +923,7 @@ int main(int argc, char** argv) {
     // Replaying a recorded trace, or reading one: its own module.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0 || std::strcmp(argv[i], "--trace-info") == 0) {
-            return vxtrace::CompareMain(argc, argv);
+            return vxcompare::TraceMain(argc, argv);
         }
     }
     return vxcompare::Main(argc, argv);

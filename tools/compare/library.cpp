@@ -2,6 +2,8 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "library.h"
 
+#include "machine.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -206,6 +211,34 @@ std::string CheckLibraryFile(const std::string& path) {
     }
 #endif
     return what.empty() ? "" : "'" + path + "' is " + what + ", not a library";
+}
+
+std::string Library::MathRuntime(std::string* version) const {
+    version->clear();
+    if (handle_ == nullptr) {
+        return "";
+    }
+#if defined(_WIN32)
+    const char* dll = vxtrace::ImportingDll(handle_, "atan");
+    HMODULE h = nullptr;
+    if (dll == nullptr ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, dll, &h)) {
+        return "";
+    }
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(h, path, sizeof path);
+    return (n == 0 || n >= sizeof path) ? std::string(dll) : std::string(path, n);
+#else
+    void* f = dlsym(handle_, "atan");
+    Dl_info info;
+    if (f == nullptr || dladdr(f, &info) == 0 || info.dli_fname == nullptr) {
+        return "";
+    }
+#if defined(__GLIBC__)
+    *version = gnu_get_libc_version();
+#endif
+    return info.dli_fname;
+#endif
 }
 
 Library::Library(const std::string& path) : path_(path) {

@@ -91,6 +91,11 @@ class Library {
     int IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
                             double y2, Point* out, Point* ref) const;
 
+    // The file this library's atan comes from, as it was loaded (the C
+    // runtime of its math), and that runtime's version where it can be told;
+    // empty when the file cannot be told.
+    std::string MathRuntime(std::string* version) const;
+
   private:
     void* Find(const char* name);
     void Load();

@@ -57,8 +57,9 @@ struct Outcome {
 };
 
 // The same bits; NaN written on both sides, with another sign or payload;
-// or a real difference.
-enum Verdict { kSame, kNaNOnly, kDifferent };
+// or a real difference. Compare never gives kRuntime: the tool sets a
+// difference apart as the C runtime's share (runtime_share.h).
+enum Verdict { kSame, kNaNOnly, kDifferent, kRuntime };
 
 Verdict Compare(const Outcome& a, const Outcome& b);
 

@@ -2,6 +2,8 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "records.h"
 
+#include "worker.h"
+
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
@@ -260,6 +262,152 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
     o->kind = static_cast<uint8_t>(c.kind);
 }
 
+namespace {
+
+// What a constructor's object and a returned point hold before the call:
+// a signalling NaN no library writes (the recorder uses the same).
+constexpr uint64_t kRecordCanary = 0x7ff4a5a5deadbeefULL;
+
+void SetFrom(Point* p, const uint64_t* bits) {
+    Set(p, bits[0], bits[1]);
+}
+
+void Take(vxtrace::Record::Out* o, unsigned i, const Point* p) {
+    std::memcpy(&o->after[2 * i], &p->x, 8);
+    std::memcpy(&o->after[2 * i + 1], &p->y, 8);
+}
+
+double D(uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+} // namespace
+
+void RunRecord(const Library& lib, Arena& arena, const vxtrace::Record& r, Replayed* rep) {
+    using namespace vxtrace;
+    arena.Reset();
+    Record::Out* o = &rep->out;
+    *o = Record::Out();
+    const uint64_t* v = r.values;
+    const uint64_t canary[2] = {kRecordCanary, kRecordCanary};
+    switch (r.entry) {
+    case vxtrace::kCtorVoid:
+    case vxtrace::kCtorDD:
+    case vxtrace::kCtorIII: {
+        Point* p = arena.Place(kCellSelf, 1);
+        SetFrom(p, canary);
+        if (r.entry == vxtrace::kCtorVoid) {
+            lib.CtorVoid(p);
+        } else if (r.entry == vxtrace::kCtorDD) {
+            lib.CtorDD(p, D(v[0]), D(v[1]));
+        } else {
+            lib.CtorIII(p, r.ints[0], r.ints[1], r.ints[2]);
+        }
+        Take(o, 0, p);
+        break;
+    }
+    case vxtrace::kAssign:
+    case vxtrace::kEqual:
+    case vxtrace::kSub:
+    case vxtrace::kDistance: {
+        Point* self = arena.Place(kCellSelf, 1);
+        SetFrom(self, &r.before[0]);
+        // The argument is the object itself where the host passed it so;
+        // the record then holds the object's bits twice.
+        Point* other = self;
+        if (!(r.flags & kOtherIsSelf)) {
+            other = arena.Place(kCellOther, 1);
+            SetFrom(other, &r.before[2]);
+        }
+        if (r.entry == vxtrace::kAssign) {
+            o->ret = lib.Assign(self, other) == self ? 1 : 0;
+        } else if (r.entry == vxtrace::kEqual) {
+            o->ret = lib.Equal(self, other);
+        } else if (r.entry == vxtrace::kSub) {
+            Point* res = arena.Place(kCellOut, 1);
+            SetFrom(res, canary);
+            lib.Sub(self, other, res);
+            std::memcpy(&o->res[0], &res->x, 8);
+            std::memcpy(&o->res[1], &res->y, 8);
+        } else {
+            const double d = lib.Distance(self, other);
+            std::memcpy(&o->res[0], &d, 8);
+        }
+        Take(o, 0, self);
+        Take(o, 1, other);
+        break;
+    }
+    case vxtrace::kModulo:
+    case vxtrace::kModuloSquare: {
+        Point* self = arena.Place(kCellSelf, 1);
+        SetFrom(self, &r.before[0]);
+        const double d = r.entry == vxtrace::kModulo ? lib.Modulo(self) : lib.ModuloSquare(self);
+        std::memcpy(&o->res[0], &d, 8);
+        Take(o, 0, self);
+        break;
+    }
+    case vxtrace::kSetPoint: {
+        Point* self = arena.Place(kCellSelf, 1);
+        SetFrom(self, &r.before[0]);
+        lib.SetPoint(self, D(v[0]), D(v[1]));
+        Take(o, 0, self);
+        break;
+    }
+    case vxtrace::kValidPoints:
+        o->ret = lib.ValidPoints(D(v[0]), D(v[1]), D(v[2]), D(v[3]), D(v[4]), D(v[5]));
+        break;
+    case vxtrace::kTypeIntersectCircles:
+        o->ret = lib.TypeIntersectCircles(Point{D(v[0]), D(v[1])}, D(v[2]), Point{D(v[3]), D(v[4])},
+                                          D(v[5]));
+        break;
+    case vxtrace::kIntersectCircles: {
+        Point* out = arena.Place(kCellOut, 1);
+        SetFrom(out, &r.before[0]);
+        Point* ref = nullptr;
+        if (r.ref() == vxtrace::kRefSeparate) {
+            ref = arena.Place(kCellRef, 1);
+            SetFrom(ref, &r.before[2]);
+        } else if (r.ref() == vxtrace::kRefIsOut) {
+            ref = out;
+        }
+        o->ret = lib.IntersectCircles(Point{D(v[0]), D(v[1])}, D(v[2]), Point{D(v[3]), D(v[4])},
+                                      D(v[5]), out, ref);
+        Take(o, 0, out);
+        if (r.ref() == vxtrace::kRefSeparate) {
+            Take(o, 1, ref);
+        }
+        break;
+    }
+    case vxtrace::kIntersectCircleLine: {
+        Point* slots = arena.Place(kCellOut, 2);
+        SetFrom(&slots[0], &r.before[0]);
+        SetFrom(&slots[1], &r.before[2]);
+        Point* ref = nullptr;
+        if (r.ref() == vxtrace::kRefSeparate) {
+            ref = arena.Place(kCellRef, 1);
+            SetFrom(ref, &r.before[4]);
+        } else if (r.ref() == vxtrace::kRefIsOut) {
+            ref = &slots[0];
+        } else if (r.ref() == vxtrace::kRefIsSlot1) {
+            ref = &slots[1];
+        }
+        o->ret = lib.IntersectCircleLine(D(v[0]), D(v[1]), D(v[2]), D(v[3]), D(v[4]), D(v[5]),
+                                         D(v[6]), slots, ref);
+        Take(o, 0, &slots[0]);
+        Take(o, 1, &slots[1]);
+        if (r.ref() == vxtrace::kRefSeparate) {
+            Take(o, 2, ref);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    rep->guard = static_cast<uint32_t>(arena.CheckGuards());
+}
+
 #if defined(VXC_X86)
 // The bits compared: MXCSR without its six sticky flags; the whole x87
 // control word (exception masks, precision, rounding).
@@ -299,6 +447,42 @@ void SetDefaultFpEnv() {
 #else
     std::fesetenv(FE_DFL_ENV);
 #endif
+}
+
+SavedFpEnv SaveFpEnv() {
+    SavedFpEnv s{0, 0};
+#if defined(VXC_X86)
+    s.mxcsr = _mm_getcsr();
+#if defined(__GNUC__)
+    __asm__ __volatile__("fnstcw %0" : "=m"(s.x87));
+#endif
+#endif
+    return s;
+}
+
+void RestoreFpEnv(const SavedFpEnv& s) {
+#if defined(VXC_X86)
+    _mm_setcsr(s.mxcsr);
+#if defined(__GNUC__)
+    __asm__ __volatile__("fldcw %0" : : "m"(s.x87));
+#endif
+#else
+    (void)s;
+#endif
+}
+
+FpEnv ApplyPackedFpEnv(uint32_t packed) {
+#if defined(VXC_X86)
+    // The sticky flags start clear, as the recorder never stores them.
+    _mm_setcsr((packed >> 16) & 0xffc0u);
+#if defined(__GNUC__)
+    const uint16_t cw = static_cast<uint16_t>(packed & 0xffffu);
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+#endif
+#else
+    (void)packed;
+#endif
+    return ReadFpEnv();
 }
 
 std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {

@@ -10,6 +10,7 @@
 #include "cases.h"
 #include "library.h"
 #include "outcome.h"
+#include "trace_reader.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,12 @@ class Arena {
 // Runs case `c` (number `index`) through `lib` with its records in `arena`.
 void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Outcome* o);
 
+// Runs the recorded call `r` through `lib` with its records in `arena`, set
+// up as the host had them (the records before the call, the same aliasing);
+// the outputs in the record's layout, and the first guard overwritten.
+struct Replayed;
+void RunRecord(const Library& lib, Arena& arena, const vxtrace::Record& r, Replayed* out);
+
 // The control part of the floating-point environment: on x86 the SSE
 // control bits of MXCSR (rounding, flush-to-zero, denormals-are-zero,
 // exception masks) and the x87 control word; never the sticky status flags,
@@ -55,6 +62,17 @@ struct FpEnv {
 FpEnv ReadFpEnv();
 // The platform's default environment, as a fresh process of a host starts with.
 void SetDefaultFpEnv();
+// The whole control state of this thread (MXCSR and the x87 control word
+// as they are), to be put back after a call run in another.
+struct SavedFpEnv {
+    uint32_t mxcsr;
+    uint16_t x87;
+};
+SavedFpEnv SaveFpEnv();
+void RestoreFpEnv(const SavedFpEnv& s);
+// Sets the state a trace recorded (PackFpEnv: the x87 control word, MXCSR's
+// control bits; never a sticky flag) and returns it as ReadFpEnv reads it.
+FpEnv ApplyPackedFpEnv(uint32_t packed);
 // What changed from `from` to `to`: "turns on flush-to-zero", "changes the
 // rounding to toward zero", ... and the register values.
 std::string DescribeFpChange(const FpEnv& from, const FpEnv& to);

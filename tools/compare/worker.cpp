@@ -3,6 +3,7 @@
 #include "worker.h"
 
 #include "library.h"
+#include "machine.h"
 
 #include <cerrno>
 #include <chrono>
@@ -41,6 +42,8 @@ template <typename WaitFn, typename ReplyFn>
 void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
     SetDefaultFpEnv();
     const FpEnv env = ReadFpEnv();
+    // The whole state, to put back after a call run in a recorded one.
+    const SavedFpEnv saved = SaveFpEnv();
     Arena arena;
     if (!arena.Init()) {
         SetMessage(sh, "cannot set up the guarded records");
@@ -59,6 +62,15 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
     }
     sh->env_before = env;
     sh->env_after = ReadFpEnv();
+    {
+        std::string version;
+        const std::string runtime = lib.MathRuntime(&version);
+        std::snprintf(sh->runtime_path, sizeof sh->runtime_path, "%s", runtime.c_str());
+        std::snprintf(sh->runtime_version, sizeof sh->runtime_version, "%s", version.c_str());
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        std::snprintf(sh->tunables, sizeof sh->tunables, "%s", tunables ? tunables : "");
+        sh->cpu = vxtrace::CpuFeatures();
+    }
     const bool loaded = sh->env_after == env;
     sh->reply = loaded ? kReplyLoaded : kReplyEnvAtLoad;
     reply();
@@ -75,12 +87,27 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t index = first + i;
             sh->at = index;
-            const Case c =
-                index < table.size() ? table[index] : Generate(seed, index - table.size());
-            RunCase(lib, arena, c, index, &out[i]);
-            const FpEnv now = ReadFpEnv();
-            if (now != env) {
-                sh->env_before = env;
+            FpEnv want = env;
+            FpEnv now;
+            if (sh->mode == kModeTrace) {
+                const vxtrace::Record& rec = sh->records[sh->slot & 1][i];
+                const bool apply = sh->apply_env != 0 && rec.env != 0;
+                if (apply) {
+                    want = ApplyPackedFpEnv(rec.env);
+                }
+                RunRecord(lib, arena, rec, &sh->replayed[sh->slot & 1][i]);
+                now = ReadFpEnv();
+                if (apply) {
+                    RestoreFpEnv(saved);
+                }
+            } else {
+                const Case c =
+                    index < table.size() ? table[index] : Generate(seed, index - table.size());
+                RunCase(lib, arena, c, index, &out[i]);
+                now = ReadFpEnv();
+            }
+            if (now != want) {
+                sh->env_before = want;
                 sh->env_after = now;
                 outcome = kReplyEnvChanged;
                 sh->done = i + 1;
@@ -249,8 +276,10 @@ bool Worker::Start(std::string* error) {
             }
         }
     }
-    std::memset(shared_, 0, offsetof(Shared, out));
+    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
     std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
+    shared_->mode = mode_;
+    shared_->apply_env = apply_env_;
     ResetEvent(request_);
     ResetEvent(reply_);
     char exe[MAX_PATH];
@@ -383,8 +412,10 @@ bool Worker::Start(std::string* error) {
         }
         shared_ = static_cast<Shared*>(p);
     }
-    std::memset(shared_, 0, offsetof(Shared, out));
+    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
     std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
+    shared_->mode = mode_;
+    shared_->apply_env = apply_env_;
     int req[2], rep[2];
     if (pipe(req) != 0) {
         *error = std::string("cannot start a worker: ") + std::strerror(errno);

@@ -15,6 +15,7 @@
 
 #include "records.h"
 #include "outcome.h"
+#include "trace_reader.h"
 
 #include <cstdint>
 #include <string>
@@ -34,12 +35,28 @@ enum Reply : uint32_t {
     kReplySetupFailed, // message says why
 };
 
+// What a worker does with a batch: generated cases (the shared table, then
+// the seed's stream), or recorded calls the tool hands over in `records`.
+enum Mode : uint32_t { kModeCases, kModeTrace };
+
+// One replayed call: its outputs in the record's layout, and the first guard
+// record it overwrote (Outcome::guard).
+struct Replayed {
+    vxtrace::Record::Out out;
+    uint32_t guard;
+};
+
 struct Shared {
     // Written by the tool.
     uint64_t seed;
     uint64_t first;
     uint32_t count;
     uint32_t slot; // which half of `out` the batch goes to
+    uint32_t mode;
+    // Trace mode: each call runs in the floating-point control state the
+    // host's call ran in (the record's env), unless this is 0; the worker's
+    // own is put back after it.
+    uint32_t apply_env;
 
     char path[4096];
     // Written by the worker.
@@ -54,8 +71,19 @@ struct Shared {
     uint32_t fault_code;
     uint64_t fault_address;
     char message[2048];
+    // Written by the worker once its library has loaded: the machine as the
+    // library sees it (machine.h's CPU features, GLIBC_TUNABLES) and the
+    // file its atan comes from, with that C runtime's version.
+    uint32_t cpu;
+    char tunables[1100];
+    char runtime_path[1100];
+    char runtime_version[64];
     // Two halves: the tool compares one batch while the workers run the next.
     Outcome out[2][kBatch];
+    // Trace mode: the calls of the batch (written by the tool) and what
+    // became of them.
+    vxtrace::Record records[2][kBatch];
+    Replayed replayed[2][kBatch];
 };
 
 class Worker {
@@ -65,6 +93,12 @@ class Worker {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // What the worker runs (Mode) and whether a recorded call runs in its
+    // recorded floating-point state; kept across restarts.
+    void SetMode(uint32_t mode, bool apply_env) {
+        mode_ = mode;
+        apply_env_ = apply_env ? 1 : 0;
+    }
     // Starts the worker process; it loads the library and replies.
     bool Start(std::string* error);
     // Asks for cases first .. first + count - 1.
@@ -83,6 +117,8 @@ class Worker {
 
   private:
     std::string path_;
+    uint32_t mode_ = kModeCases;
+    uint32_t apply_env_ = 0;
     Shared* shared_ = nullptr;
     bool running_ = false;
 #if defined(_WIN32)

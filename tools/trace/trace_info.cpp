@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "trace_info.h"
 
+#include "machine.h"
 #include "replay.h"
 
 #include <cinttypes>
@@ -63,6 +64,33 @@ std::string Time(uint64_t us) {
 #endif
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+// "MXCSR 0x9fc0 (flush-to-zero, denormals-are-zero), x87 0x037f".
+std::string FpStateText(uint32_t env) {
+    if (env == 0) {
+        return "not recorded (not x86)";
+    }
+    const uint32_t csr = env >> 16;
+    char buf[160];
+    std::string what;
+    auto add = [&](const char* s) { what += (what.empty() ? "" : ", ") + std::string(s); };
+    if (csr & 0x8000) {
+        add("flush-to-zero");
+    }
+    if (csr & 0x0040) {
+        add("denormals-are-zero");
+    }
+    static const char* const kModes[] = {"to nearest", "downward", "upward", "toward zero"};
+    if (csr & 0x6000) {
+        add(kModes[(csr >> 13) & 3]);
+    }
+    if ((csr & 0x1f80) != 0x1f80) {
+        add("exceptions unmasked");
+    }
+    std::snprintf(buf, sizeof buf, "MXCSR %#06x%s%s%s, x87 %#06x", csr, what.empty() ? "" : " (",
+                  what.c_str(), what.empty() ? "" : ")", env & 0xffffu);
     return buf;
 }
 
@@ -150,6 +178,26 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
     if (h.flags & kFlagShadow) {
         std::printf("shadow candidate: %s\n", h.candidate_name.c_str());
     }
+    if (h.has_machine) {
+        char cpu[128];
+        CpuFeatureText(h.cpu, cpu, sizeof cpu);
+        std::printf("CPU features: %s; GLIBC_TUNABLES %s\n", cpu,
+                    h.tunables.empty() ? "not set" : ("=" + h.tunables).c_str());
+        bool sha = false;
+        for (unsigned char c : h.runtime_sha) {
+            sha = sha || c != 0;
+        }
+        std::printf("C runtime (atan, cos): %s%s%s",
+                    h.runtime_path.empty() ? "unknown" : h.runtime_path.c_str(),
+                    h.runtime_version.empty() ? "" : ", version ", h.runtime_version.c_str());
+        if (sha) {
+            std::printf(", %" PRIu64 " bytes, sha256 %s", h.runtime_size,
+                        Sha256Hex(h.runtime_sha).c_str());
+        }
+        std::printf("\n");
+    } else {
+        std::printf("CPU features and C runtime: not recorded (format version 1)\n");
+    }
     std::printf("%" PRIu64 " records in %" PRIu64 " blocks from %zu threads\n\n", records,
                 reader.blocks(), threads.size());
     const bool shadow = (h.flags & kFlagShadow) != 0;
@@ -171,6 +219,12 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
     std::printf("\n%-10s %12s\n", "thread", "calls");
     for (const auto& t : threads) {
         std::printf("%-10u %12" PRIu64 "\n", t.first, t.second);
+    }
+    // The floating-point control state the calls ran in, as the blocks
+    // recorded it; a replay runs each call in its own.
+    std::printf("\n%-56s %12s\n", "floating-point state", "calls");
+    for (const auto& e : envs) {
+        std::printf("%-56s %12" PRIu64 "\n", FpStateText(e.first).c_str(), e.second);
     }
     std::printf(
         "\n%s\n",

@@ -84,6 +84,34 @@ bool Reader::Open(const std::string& path) {
         *name = std::string(reinterpret_cast<const char*>(&h[at + 2]), n);
         at += 2 + n;
     }
+    if (header_.version >= 2) {
+        const size_t end = header_.bytes - 4;
+        auto damaged = [&] {
+            error_ = "'" + path + "' has a damaged trace header (the machine's part)";
+            return false;
+        };
+        if (at + 4 > end) {
+            return damaged();
+        }
+        header_.cpu = Get32(&h[at]);
+        at += 4;
+        std::string* texts[3] = {&header_.tunables, &header_.runtime_path,
+                                 &header_.runtime_version};
+        for (std::string* text : texts) {
+            if (at + 2 > end || at + 2 + Get16(&h[at]) > end) {
+                return damaged();
+            }
+            const size_t n = Get16(&h[at]);
+            *text = std::string(reinterpret_cast<const char*>(&h[at + 2]), n);
+            at += 2 + n;
+        }
+        if (at + 40 > end) {
+            return damaged();
+        }
+        header_.runtime_size = Get64(&h[at]);
+        std::memcpy(header_.runtime_sha, &h[at + 8], 32);
+        header_.has_machine = true;
+    }
     offset_ = header_.bytes;
     return true;
 }

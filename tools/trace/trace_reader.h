@@ -27,6 +27,14 @@ struct Header {
     unsigned char target_sha[32] = {};
     std::string recorder, platform, arch, target_name, candidate_name;
     uint32_t bytes = 0;
+    // From format version 2 (empty or 0 in a version 1 trace): the CPU
+    // features (machine.h), GLIBC_TUNABLES of the recording process, and the
+    // C runtime the target's atan and cos came from.
+    bool has_machine = false;
+    uint32_t cpu = 0;
+    std::string tunables, runtime_path, runtime_version;
+    uint64_t runtime_size = 0;
+    unsigned char runtime_sha[32] = {};
 };
 
 // One recorded call, decoded. Doubles are kept as their bit patterns.

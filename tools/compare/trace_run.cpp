@@ -1,0 +1,822 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+#include "trace_run.h"
+
+#include "cases.h"
+#include "machine_info.h"
+#include "replay.h"
+#include "runtime_share.h"
+#include "summary.h"
+#include "trace_info.h"
+#include "vardimox_json.h"
+#include "worker.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxcompare {
+
+using vxtrace::Record;
+
+namespace {
+
+const char kTool[] = "vardimox-compare";
+
+const char kUsage[] =
+    "usage: vardimox-compare --trace FILE LIB [options]\n"
+    "       vardimox-compare --trace FILE A B [options]\n"
+    "       vardimox-compare --trace-info FILE [--dump]\n"
+    "  --trace FILE LIB  replay every call of the trace on LIB and compare its outputs with\n"
+    "                    the recorded ones, bit for bit\n"
+    "  --trace FILE A B  replay every call on A and on B and compare the two\n"
+    "  --record N        replay record N alone and print its inputs and both outputs\n"
+    "  --show K          print the first K differences in full (default 10)\n"
+    "  --strict-nan      count NaN results that differ in sign or payload as differences\n"
+    "  --strict-runtime  count differences in the C runtime's share (crossings through\n"
+    "                    atan and cos, on another C runtime or CPU) as differences\n"
+    "  --ignore-fp-state run every call in the worker's default floating-point state,\n"
+    "                    not in the one the trace recorded for it\n"
+    "  --json            write the summary and the differences as JSON on stdout\n"
+    "  --timeout S       a call that has not returned after S seconds is a failure\n"
+    "                    (default 10)\n"
+    "  --keep-going      after a crash, a hang or a changed floating-point environment,\n"
+    "                    start that library's worker again and go on with the next record\n"
+    "  --trace-info FILE the trace's header and counts (--dump: every record as JSON lines)\n"
+    "Each library runs in a worker process of its own, as for generated cases. Exit\n"
+    "status: 0 the same bits, 1 differences found (a crash, a hang or a changed\n"
+    "floating-point environment among them), 2 usage error, a library that cannot be\n"
+    "used, or a trace that cannot be read.\n";
+
+constexpr double kLoadSeconds = 60; // a fresh Wine prefix alone takes about 5 s
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%s", kTool, message.c_str(), kUsage);
+    return 2;
+}
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
+    return 2;
+}
+
+struct Options {
+    std::string trace;
+    std::vector<std::string> libs;
+    uint64_t show = 10;
+    uint64_t timeout = 10;
+    bool strict_nan = false;
+    bool strict_runtime = false;
+    bool ignore_fp_state = false;
+    bool keep_going = false;
+    bool json = false;
+    bool one = false;
+    uint64_t record = 0;
+};
+
+// What became of one record: the verdict, and the guard a side overwrote.
+enum Class { kClassSame, kClassNaNOnly, kClassRuntime, kClassDifferent };
+
+struct Side {
+    char name;
+    std::string path;
+    Worker worker;
+    Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
+};
+
+struct Shown {
+    Record r;
+    Record::Out a, b;
+    uint32_t guard_a = 0, guard_b = 0;
+    Class c;
+};
+
+struct Failure {
+    Record r;
+    char side;
+    std::string text;
+    bool has_other = false;
+    Record::Out other;
+    bool has_own = false;
+    Record::Out own;
+};
+
+std::string ReplayLine(const Options& o, uint64_t index) {
+    std::string s = std::string(kTool) + " --trace " + o.trace;
+    for (const std::string& l : o.libs) {
+        s += " " + l;
+    }
+    return s + " --record " + std::to_string(index);
+}
+
+std::string Value(uint64_t u) {
+    return vxtrace::HexBits(u) + " (" + vxtrace::DecimalBits(u) + ")";
+}
+
+std::string Guard(const Record& r, uint32_t guard) {
+    Case c{};
+    c.kind = static_cast<Kind>(r.entry);
+    return GuardText(c, static_cast<int>(guard));
+}
+
+void PrintInputs(const Record& r) {
+    const vxtrace::Shape& s = vxtrace::kShapes[r.entry];
+    if (s.ints != 0) {
+        std::printf("    ints     %d, %d, %d\n", r.ints[0], r.ints[1], r.ints[2]);
+    }
+    for (unsigned i = 0; i < s.values; ++i) {
+        std::printf("    %-8s %s\n", vxtrace::ValueName(r.entry, i), Value(r.values[i]).c_str());
+    }
+    for (unsigned i = 0; i < r.layout.nbefore; ++i) {
+        std::printf("    %-8s %s (before the call)\n", vxtrace::RecordName(r, i),
+                    Value(r.before[i]).c_str());
+    }
+    if (vxtrace::UsesRef(r.entry)) {
+        std::printf("    %s\n", vxtrace::RefText(r));
+    }
+    if (r.flags & vxtrace::kOtherIsSelf) {
+        std::printf("    the argument is the object itself\n");
+    }
+}
+
+void PrintOut(const char* side, const Record& r, const Record::Out& me, const Record::Out* them,
+              uint32_t guard) {
+    std::printf("  %s:", side);
+    if (vxtrace::kShapes[r.entry].result == vxtrace::kResInt) {
+        std::printf(" result %d%s", me.ret,
+                    them != nullptr && me.ret != them->ret ? "   <- differs" : "");
+    }
+    std::printf("\n");
+    for (unsigned i = 0; i < r.layout.nresult; ++i) {
+        std::printf("    %-22s %s%s\n", vxtrace::ResultName(r.entry, i), Value(me.res[i]).c_str(),
+                    them != nullptr && me.res[i] != them->res[i] ? "   <- differs" : "");
+    }
+    for (unsigned i = 0; i < r.layout.nafter; ++i) {
+        const bool untouched = i < r.layout.nbefore && me.after[i] == r.before[i];
+        std::printf("    %-22s %s%s%s\n", vxtrace::RecordName(r, i), Value(me.after[i]).c_str(),
+                    untouched ? " [as before]" : "",
+                    them != nullptr && me.after[i] != them->after[i] ? "   <- differs" : "");
+    }
+    if (guard != 0) {
+        std::printf("    %s   <- outside its records\n", Guard(r, guard).c_str());
+    }
+}
+
+const char* ClassText(Class c) {
+    switch (c) {
+    case kClassSame:
+        return "the same bits";
+    case kClassNaNOnly:
+        return "NaN sign or payload differs";
+    case kClassRuntime:
+        return "differs in the C runtime's share (atan and cos)";
+    default:
+        return "DIFFERENT";
+    }
+}
+
+const char* ClassKey(Class c) {
+    switch (c) {
+    case kClassSame:
+        return "same";
+    case kClassNaNOnly:
+        return "nan-only";
+    case kClassRuntime:
+        return "c-runtime";
+    default:
+        return "different";
+    }
+}
+
+std::string JsonOut(const Record& r, const Record::Out& o, uint32_t guard) {
+    std::string s = "{";
+    if (vxtrace::kShapes[r.entry].result == vxtrace::kResInt) {
+        s += "\"result\": " + std::to_string(o.ret) + ", ";
+    }
+    s += "\"records\": {";
+    bool first = true;
+    for (unsigned i = 0; i < r.layout.nresult; ++i) {
+        s += (first ? "" : ", ") + vxjson::String(vxtrace::ResultName(r.entry, i)) + ": " +
+             vxjson::String(vxtrace::HexBits(o.res[i]));
+        first = false;
+    }
+    for (unsigned i = 0; i < r.layout.nafter; ++i) {
+        s += (first ? "" : ", ") + vxjson::String(vxtrace::RecordName(r, i)) + ": " +
+             vxjson::String(vxtrace::HexBits(o.after[i]));
+        first = false;
+    }
+    s += "}";
+    if (guard != 0) {
+        s += ", \"outside\": " + vxjson::String(Guard(r, guard));
+    }
+    return s + "}";
+}
+
+bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || v > max) {
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+double D(uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+class TraceRun {
+  public:
+    explicit TraceRun(const Options& o) : o_(o) {}
+    int Main();
+
+  private:
+    int StartSide(Side& s);
+    void Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+               uint32_t gb);
+    Class Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+                   uint32_t gb, double* rel) const;
+    int Report(double seconds, bool read_error);
+    std::string JsonRecord(const Shown& d) const;
+    void PrintRecord(const Shown& d) const;
+    void PrintFailure(const Failure& f) const;
+    std::string JsonFailure(const Failure& f) const;
+    bool two() const { return sides_.size() == 2; }
+
+    const Options& o_;
+    vxtrace::Reader reader_;
+    std::vector<std::unique_ptr<Side>> sides_;
+    Tally tally_[vxtrace::kEntries];
+    std::vector<Shown> shown_;
+    std::vector<Failure> failures_;
+    std::string load_failure_;
+    uint64_t failing_ = 0;
+    bool found_ = false;
+    SummaryNotes notes_;
+};
+
+int TraceRun::StartSide(Side& s) {
+    std::string error;
+    if (!s.worker.Start(&error)) {
+        return Refuse(error);
+    }
+    const Worker::Wait w = s.worker.Await(kLoadSeconds);
+    Shared* sh = s.worker.shared();
+    if (w == Worker::kTimedOut) {
+        s.worker.Stop();
+        return Refuse(std::string(1, s.name) + " ('" + s.path +
+                      "') did not finish loading within " +
+                      std::to_string(static_cast<int>(kLoadSeconds)) + " s");
+    }
+    if (w == Worker::kDied) {
+        return Refuse(std::string(1, s.name) + " ended (" + s.worker.DeathText() +
+                      ") while loading '" + s.path + "'");
+    }
+    if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
+        s.worker.Stop();
+        return Refuse(sh->message);
+    }
+    if (sh->reply == kReplyEnvAtLoad) {
+        std::string what = DescribeFpChange(sh->env_before, sh->env_after);
+        load_failure_ = std::string(1, s.name) + " " + what.substr(0, what.find(" (")) +
+                        " when it is loaded" + what.substr(what.find(" ("));
+        s.worker.Stop();
+        return 1;
+    }
+    return 0;
+}
+
+Class TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+                         uint32_t gb, double* rel) const {
+    *rel = 0;
+    if (ga != 0 || gb != 0) {
+        return kClassDifferent;
+    }
+    const vxtrace::Verdict v = vxtrace::Compare(r, a, b);
+    if (v == vxtrace::kSame) {
+        return kClassSame;
+    }
+    if (v == vxtrace::kNaNOnly) {
+        return kClassNaNOnly;
+    }
+    // The C runtime's share: only where the two sides' atan and cos may
+    // rightly differ, only in a call the routine sends through them, with
+    // the same result, and numbers on both sides where they differ.
+    if (notes_.runtime_why.empty() || r.entry != vxtrace::kIntersectCircles || a.ret != 1 ||
+        b.ret != 1 ||
+        !ThroughAtanCos(D(r.values[0]), D(r.values[1]), D(r.values[2]), D(r.values[3]),
+                        D(r.values[4]), D(r.values[5]))) {
+        return kClassDifferent;
+    }
+    for (unsigned i = 0; i < r.layout.nafter; ++i) {
+        if (a.after[i] == b.after[i]) {
+            continue;
+        }
+        if (IsNaN(a.after[i]) || IsNaN(b.after[i])) {
+            return kClassDifferent;
+        }
+        const double d = RelativeDifference(D(a.after[i]), D(b.after[i]));
+        *rel = d > *rel ? d : *rel;
+    }
+    return kClassRuntime;
+}
+
+void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+                     uint32_t gb) {
+    double rel = 0;
+    const Class c = Classify(r, a, ga, b, gb, &rel);
+    Tally& t = tally_[r.entry];
+    ++t.cases;
+    switch (c) {
+    case kClassSame:
+        ++t.same;
+        break;
+    case kClassNaNOnly:
+        ++t.nan_only;
+        break;
+    case kClassRuntime:
+        ++t.runtime;
+        t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
+        break;
+    default:
+        ++t.different;
+        break;
+    }
+    const bool counts = c == kClassDifferent || (c == kClassNaNOnly && o_.strict_nan) ||
+                        (c == kClassRuntime && o_.strict_runtime);
+    if (counts) {
+        ++failing_;
+    }
+    if ((counts && shown_.size() < o_.show) || o_.one) {
+        Shown d;
+        d.r = r;
+        d.a = a;
+        d.b = b;
+        d.guard_a = ga;
+        d.guard_b = gb;
+        d.c = c;
+        shown_.push_back(d);
+    }
+}
+
+std::string TraceRun::JsonRecord(const Shown& d) const {
+    return "{\"record\": " + std::to_string(d.r.index) +
+           ", \"thread\": " + std::to_string(d.r.thread) +
+           ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[d.r.entry]) +
+           ", \"verdict\": " + vxjson::String(ClassKey(d.c)) +
+           ", \"inputs\": " + vxtrace::RecordInputsJson(d.r) +
+           ", \"a\": " + JsonOut(d.r, d.a, d.guard_a) + ", \"b\": " + JsonOut(d.r, d.b, d.guard_b) +
+           ", \"replay\": " + vxjson::String(ReplayLine(o_, d.r.index)) + "}";
+}
+
+void TraceRun::PrintRecord(const Shown& d) const {
+    std::printf("record %" PRIu64 " (thread %u): %s, %s\n", d.r.index, d.r.thread,
+                vxtrace::kEntryNames[d.r.entry], ClassText(d.c));
+    std::printf("  inputs:\n");
+    PrintInputs(d.r);
+    PrintOut(two() ? "A" : "trace", d.r, d.a, &d.b, d.guard_a);
+    PrintOut("B", d.r, d.b, &d.a, d.guard_b);
+    std::printf("  replay: %s\n", ReplayLine(o_, d.r.index).c_str());
+}
+
+void TraceRun::PrintFailure(const Failure& f) const {
+    std::printf("%s\n", f.text.c_str());
+    std::printf("  inputs:\n");
+    PrintInputs(f.r);
+    const std::string other = f.side == 'A' ? "B" : (two() ? "A" : "trace");
+    if (f.has_own) {
+        PrintOut(std::string(1, f.side).c_str(), f.r, f.own, f.has_other ? &f.other : nullptr, 0);
+    }
+    if (f.has_other) {
+        PrintOut(other.c_str(), f.r, f.other, f.has_own ? &f.own : nullptr, 0);
+    }
+    std::printf("  replay: %s\n", ReplayLine(o_, f.r.index).c_str());
+}
+
+std::string TraceRun::JsonFailure(const Failure& f) const {
+    std::string s = "{\"library\": " + vxjson::String(std::string(1, f.side)) +
+                    ", \"record\": " + std::to_string(f.r.index) +
+                    ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[f.r.entry]) +
+                    ", \"what\": " + vxjson::String(f.text) +
+                    ", \"inputs\": " + vxtrace::RecordInputsJson(f.r);
+    if (f.has_own) {
+        s += ", \"own\": " + JsonOut(f.r, f.own, 0);
+    }
+    if (f.has_other) {
+        s += ", \"other\": " + JsonOut(f.r, f.other, 0);
+    }
+    return s + ", \"replay\": " + vxjson::String(ReplayLine(o_, f.r.index)) + "}";
+}
+
+int TraceRun::Main() {
+    // The workers first, before this process loads or reads anything.
+    const char names[2] = {'A', 'B'};
+    for (size_t i = 0; i < o_.libs.size(); ++i) {
+        const char name = o_.libs.size() == 2 ? names[i] : 'B';
+        sides_.emplace_back(new Side(name, o_.libs[i]));
+        sides_.back()->worker.SetMode(kModeTrace, !o_.ignore_fp_state);
+    }
+    for (auto& s : sides_) {
+        const int status = StartSide(*s);
+        if (status == 2) {
+            return status;
+        }
+        if (status == 1) {
+            if (!reader_.Open(o_.trace)) {
+                return Refuse(reader_.error());
+            }
+            return Report(0, false);
+        }
+    }
+    if (!reader_.Open(o_.trace)) {
+        return Refuse(reader_.error());
+    }
+    notes_.strict_nan = o_.strict_nan;
+    notes_.strict_runtime = o_.strict_runtime;
+    {
+        // Whose atan and cos each side calls, on which machine: the
+        // recording's (from the header) or a library's in its worker.
+        const MachineInfo mine = MachineOf(*sides_.back()->worker.shared(), true);
+        if (two()) {
+            notes_.runtime_why =
+                RuntimeDiffers(MachineOf(*sides_[0]->worker.shared(), true), mine, "A", "B");
+        } else {
+            notes_.runtime_why =
+                RuntimeDiffers(MachineOfHeader(reader_.header()), mine, "the recording", "B");
+        }
+        const std::string arch = MachineOf(*sides_.back()->worker.shared(), false).arch;
+        if (!two() && !reader_.header().arch.empty() && reader_.header().arch != arch) {
+            notes_.processors = "recorded on " + reader_.header().arch + ", replayed on " + arch;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Record> batch;
+    batch.reserve(kBatch);
+    bool more = true;
+    bool stopped = false;
+    while (more && !stopped) {
+        batch.clear();
+        Record r;
+        while (batch.size() < kBatch && (more = reader_.Next(&r))) {
+            if (o_.one && r.index != o_.record) {
+                continue;
+            }
+            batch.push_back(r);
+            if (o_.one) {
+                more = false;
+                break;
+            }
+        }
+        // The batch runs, from `at` on, until every record has an outcome
+        // or a failure has stopped the run.
+        size_t done = 0;
+        while (done < batch.size()) {
+            const uint32_t n = static_cast<uint32_t>(batch.size() - done);
+            for (auto& s : sides_) {
+                Shared* sh = s->worker.shared();
+                std::memcpy(static_cast<void*>(sh->records[0]), &batch[done], n * sizeof(Record));
+                s->worker.Request(0, batch[done].index, n, 0);
+            }
+            uint32_t have[2] = {n, n};
+            bool stop[2] = {false, false};
+            bool own[2] = {false, false};
+            std::string what[2];
+            for (size_t k = 0; k < sides_.size(); ++k) {
+                Worker& w = sides_[k]->worker;
+                const Worker::Wait res = w.Await(static_cast<double>(o_.timeout));
+                Shared* sh = w.shared();
+                if (res == Worker::kReplied && sh->reply == kReplyBatchDone) {
+                    continue;
+                }
+                stop[k] = true;
+                const uint64_t first = batch[done].index;
+                uint64_t at = sh->at;
+                if (at < first || at >= first + n) {
+                    at = first;
+                }
+                have[k] = static_cast<uint32_t>(at - first);
+                const std::string name(1, sides_[k]->name);
+                const char* entry = vxtrace::kEntryNames[batch[done + have[k]].entry];
+                const std::string where =
+                    std::string(" in ") + entry + " on record " + std::to_string(at);
+                if (res == Worker::kTimedOut) {
+                    w.Stop();
+                    what[k] = name + " did not return from " + entry + " on record " +
+                              std::to_string(at) + " within " + std::to_string(o_.timeout) + " s";
+                } else if (res == Worker::kDied) {
+                    const std::string death = w.DeathText();
+                    const bool crash = death.compare(0, 3, "SIG") == 0 ||
+                                       death.compare(0, 9, "exception") == 0 ||
+                                       death.compare(0, 6, "signal") == 0;
+                    what[k] = name + (crash ? " crashed (" : " ended (") + death + ")" + where;
+                    if (crash && (sh->fault_signal != 0 || sh->fault_code != 0)) {
+                        char addr[32];
+                        std::snprintf(addr, sizeof addr, "0x%016" PRIx64, sh->fault_address);
+                        what[k] += std::string(", at address ") + addr;
+                    }
+                } else if (sh->reply == kReplyEnvChanged) {
+                    own[k] = true;
+                    w.Stop();
+                    what[k] = name + " " + DescribeFpChange(sh->env_before, sh->env_after) + where;
+                } else {
+                    w.Stop();
+                    what[k] = name + " gave no answer for record " + std::to_string(at);
+                }
+            }
+            uint32_t m = n;
+            for (size_t k = 0; k < sides_.size(); ++k) {
+                if (stop[k] && have[k] < m) {
+                    m = have[k];
+                }
+            }
+            auto outcome = [&](size_t k, uint32_t i) -> const Replayed& {
+                return sides_[k]->worker.shared()->replayed[0][i];
+            };
+            for (uint32_t i = 0; i < m; ++i) {
+                const Record& rec = batch[done + i];
+                if (two()) {
+                    Count(rec, outcome(0, i).out, outcome(0, i).guard, outcome(1, i).out,
+                          outcome(1, i).guard);
+                } else {
+                    Count(rec, rec.out, 0, outcome(0, i).out, outcome(0, i).guard);
+                }
+            }
+            found_ = found_ || m > 0;
+            if (m == n) {
+                done = batch.size();
+                break;
+            }
+            // Record m stopped a side: a difference, reported in full.
+            const Record& rec = batch[done + m];
+            found_ = true;
+            Tally& t = tally_[rec.entry];
+            ++t.cases;
+            ++t.different;
+            ++failing_;
+            for (size_t k = 0; k < sides_.size(); ++k) {
+                if (!stop[k] || have[k] != m) {
+                    continue;
+                }
+                Failure f;
+                f.r = rec;
+                f.side = sides_[k]->name;
+                f.text = what[k];
+                f.has_own = own[k];
+                if (own[k]) {
+                    f.own = outcome(k, m).out;
+                }
+                if (!two()) {
+                    f.has_other = true;
+                    f.other = rec.out;
+                } else {
+                    const size_t j = 1 - k;
+                    if (!stop[j] || have[j] > m || (own[j] && have[j] == m)) {
+                        f.has_other = true;
+                        f.other = outcome(j, m).out;
+                    }
+                }
+                failures_.push_back(f);
+            }
+            if (!o_.keep_going) {
+                stopped = true;
+                break;
+            }
+            for (size_t k = 0; k < sides_.size(); ++k) {
+                if (stop[k]) {
+                    sides_[k]->worker.Stop();
+                    const int status = StartSide(*sides_[k]);
+                    if (status != 0) {
+                        return status == 2 ? status : Report(0, false);
+                    }
+                }
+            }
+            // A side that ran past the record runs the rest again: the calls
+            // are independent of one another.
+            done += m + 1;
+        }
+    }
+    const bool read_error = !stopped && !reader_.error().empty();
+    if (read_error) {
+        std::fprintf(stderr, "%s: %s\n", kTool, reader_.error().c_str());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (auto& s : sides_) {
+        s->worker.Stop();
+    }
+    return Report(seconds, read_error);
+}
+
+int TraceRun::Report(double seconds, bool read_error) {
+    const vxtrace::Header& h = reader_.header();
+    const bool failed = failing_ != 0 || !load_failure_.empty();
+    if (o_.one && load_failure_.empty()) {
+        if (read_error) {
+            return 2;
+        }
+        if (!found_) {
+            return Refuse("the trace has no record " + std::to_string(o_.record));
+        }
+        if (failures_.empty() && shown_.size() == 1) {
+            const Shown& d = shown_[0];
+            if (o_.json) {
+                std::printf("%s\n", JsonRecord(d).c_str());
+            } else {
+                std::printf("trace: %s\n", o_.trace.c_str());
+                if (two()) {
+                    std::printf("A: %s\n", o_.libs[0].c_str());
+                }
+                std::printf("B: %s\n", o_.libs.back().c_str());
+                PrintRecord(d);
+            }
+            return vxjson::StdoutWritten(kTool) ? (failed ? 1 : 0) : 2;
+        }
+    }
+    Tally all;
+    for (const Tally& t : tally_) {
+        all.Add(t);
+    }
+    // A trace that cannot be read to its end proves nothing about the rest,
+    // and one without a complete record proves nothing at all.
+    if (!read_error && all.cases == 0 && load_failure_.empty()) {
+        return Refuse(o_.trace + " holds no complete record: nothing to replay");
+    }
+    const int status = read_error ? 2 : (failed ? 1 : 0);
+    if (o_.json) {
+        std::string s =
+            "{\"trace\": " + vxjson::String(o_.trace) +
+            ", \"target\": " + vxjson::String(h.target_name) +
+            ", \"target_sha256\": " + vxjson::String(vxtrace::Sha256Hex(h.target_sha)) +
+            ", \"a\": " + vxjson::String(two() ? o_.libs[0] : "recorded outputs") +
+            ", \"b\": " + vxjson::String(o_.libs.back()) +
+            ", \"records\": " + std::to_string(all.cases) + ", \"torn_tail\": " +
+            (reader_.torn().empty() ? "null" : vxjson::String(reader_.torn())) +
+            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
+            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
+            ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
+            ", \"c_runtime\": " +
+            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
+            ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
+            JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, true) +
+            ", \"failures\": [";
+        if (!load_failure_.empty()) {
+            s += "{\"what\": " + vxjson::String(load_failure_) + "}";
+        }
+        for (size_t i = 0; i < failures_.size(); ++i) {
+            s += (i || !load_failure_.empty() ? ", " : "") + JsonFailure(failures_[i]);
+        }
+        s += "], \"differences\": [";
+        for (size_t i = 0; i < shown_.size(); ++i) {
+            s += (i ? ", " : "") + JsonRecord(shown_[i]);
+        }
+        s += "], \"result\": " +
+             vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different")) +
+             "}";
+        std::printf("%s\n", s.c_str());
+        return vxjson::StdoutWritten(kTool) ? status : 2;
+    }
+    std::printf("trace: %s (recorded from %s, sha256 %s)\n", o_.trace.c_str(),
+                h.target_name.c_str(), vxtrace::Sha256Hex(h.target_sha).substr(0, 16).c_str());
+    std::printf("A: %s\nB: %s\n", two() ? o_.libs[0].c_str() : "the recorded outputs",
+                o_.libs.back().c_str());
+    if (!load_failure_.empty()) {
+        std::printf("%s\nresult: DIFFERENT\n", load_failure_.c_str());
+        return vxjson::StdoutWritten(kTool) ? 1 : 2;
+    }
+    std::printf("%" PRIu64 " recorded calls replayed%s; %.1f s\n", all.cases,
+                o_.ignore_fp_state ? " in the default floating-point state (--ignore-fp-state)"
+                                   : "",
+                seconds);
+    if (!reader_.torn().empty()) {
+        std::printf("torn tail: %s (the complete blocks before it were replayed)\n",
+                    reader_.torn().c_str());
+    }
+    std::printf("\n");
+    PrintSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, notes_, &all);
+    if (!failures_.empty()) {
+        std::printf("\n");
+        for (const Failure& f : failures_) {
+            PrintFailure(f);
+            std::printf("\n");
+        }
+    }
+    if (!shown_.empty()) {
+        std::printf("\nthe first %zu of %" PRIu64 " differing records:\n\n", shown_.size(),
+                    failing_ - failures_.size());
+        for (const Shown& d : shown_) {
+            PrintRecord(d);
+            std::printf("\n");
+        }
+    }
+    if (status == 2) {
+        std::printf("\nresult: UNREADABLE TRACE: %s\n", reader_.error().c_str());
+    } else if (status == 0) {
+        std::printf(
+            all.runtime != 0
+                ? "\nresult: the same bits from every entry point on every recorded call, "
+                  "but for the C runtime's share\n"
+                : "\nresult: the same bits from every entry point on every recorded call\n");
+    } else {
+        std::printf("result: DIFFERENT\n");
+    }
+    return vxjson::StdoutWritten(kTool) ? status : 2;
+}
+
+} // namespace
+
+int TraceMain(int argc, char** argv) {
+    Options o;
+    bool info = false, dump = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return vxjson::StdoutWritten(kTool) ? 0 : 2;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        uint64_t n = 0;
+        if (a == "--trace" || a == "--trace-info") {
+            if (i + 1 >= argc || !o.trace.empty()) {
+                return Usage(a + " takes one trace file");
+            }
+            info = a == "--trace-info";
+            o.trace = argv[++i];
+        } else if (a == "--dump") {
+            dump = true;
+        } else if (a == "--record") {
+            if (i + 1 >= argc || !ParseCount(argv[i + 1], ~0ULL, &o.record)) {
+                return Usage("--record takes a record number");
+            }
+            ++i;
+            o.one = true;
+        } else if (a == "--show") {
+            if (i + 1 >= argc || !ParseCount(argv[i + 1], 1000000, &n)) {
+                return Usage("--show takes a count");
+            }
+            ++i;
+            o.show = n;
+        } else if (a == "--timeout") {
+            if (i + 1 >= argc || !ParseCount(argv[i + 1], 86400, &n) || n == 0) {
+                return Usage("--timeout takes a number of seconds, at least 1");
+            }
+            ++i;
+            o.timeout = n;
+        } else if (a == "--strict-nan") {
+            o.strict_nan = true;
+        } else if (a == "--strict-runtime") {
+            o.strict_runtime = true;
+        } else if (a == "--ignore-fp-state") {
+            o.ignore_fp_state = true;
+        } else if (a == "--keep-going") {
+            o.keep_going = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return Usage("unknown option '" + a + "' with --trace");
+        } else {
+            o.libs.push_back(a);
+        }
+    }
+    if (info) {
+        if (!o.libs.empty()) {
+            return Usage("--trace-info takes a trace and no library");
+        }
+        return vxtrace::InfoMain(o.trace, dump, kTool);
+    }
+    if (o.libs.empty() || o.libs.size() > 2) {
+        return Usage("--trace FILE needs one library (compared with the recorded outputs) or "
+                     "two (compared with each other), got " +
+                     std::to_string(o.libs.size()));
+    }
+    for (const std::string& p : o.libs) {
+        const std::string why = CheckLibraryFile(p);
+        if (!why.empty()) {
+            return Refuse(why);
+        }
+    }
+    // A trace that cannot be opened is refused before any worker starts.
+    {
+        vxtrace::Reader probe;
+        if (!probe.Open(o.trace)) {
+            return Refuse(probe.error());
+        }
+    }
+    TraceRun run(o);
+    return run.Main();
+}
+
+} // namespace vxcompare
