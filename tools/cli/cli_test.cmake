@@ -98,6 +98,22 @@ check(ARGS --why line 0 0 1 0 1.4142135623730951 1.4142135623730951 0 EXIT 0
   OUT "discriminant -[0-9.e-]+ below zero: the line misses")
 check(ARGS --why pair 0 0 10 1 0 2 EXIT 0 OUT "r1 = 10 > d \\+ r2 = 3: circle 2 lies strictly inside")
 
+# The Windows build loads its library (-DLOADER_CLI runs it without --lib):
+# by default Vardimox.dll beside the program, which this test's copy lacks;
+# a --lib that names no DLL is refused with what it is. Either is status 2,
+# before anything is printed.
+if(DEFINED LOADER_CLI)
+  set(CLI ${LOADER_CLI})
+  check(ARGS pair 0 0 1 2 0 1 EXIT 2
+    ERR "^vardimox-cli: cannot read '[^']*[\\/]Vardimox\\.dll': .*; --lib DLL names another build")
+  check(ARGS --lib Z:${CMAKE_CURRENT_LIST_FILE} pair 0 0 1 2 0 1 EXIT 2
+    ERR "cannot load 'Z:[^']*cli_test\\.cmake' as a library: it is not a Windows DLL")
+  check(ARGS --lib Z:${CMAKE_CURRENT_LIST_DIR} pair 0 0 1 2 0 1 EXIT 2 ERR "is a directory, not a library")
+  check(ARGS --lib Z:/nowhere/Vardimox.dll pair 0 0 1 2 0 1 EXIT 2 ERR "cannot read 'Z:/nowhere/Vardimox.dll'")
+  check(ARGS pair 0 0 1 2 0 1 --lib EXIT 2 ERR "--lib takes the path of a DLL")
+  check(ARGS --help EXIT 0 OUT "^usage: vardimox-cli \\[--lib DLL\\] .*  --lib DLL  ask this build")
+endif()
+
 get_property(failures GLOBAL PROPERTY cli_failures)
 if(failures)
   list(LENGTH failures n)
