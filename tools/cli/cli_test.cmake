@@ -22,8 +22,16 @@ endif()
 # Each failed check is reported where it fails and named again at the end.
 function(check)
   cmake_parse_arguments(C "" "EXIT;OUT;ERR" "ARGS" ${ARGN})
-  execute_process(COMMAND ${CLI} ${C_ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
+  # Files, not pipes: under Wine the helper processes inherit the program's
+  # handles and would hold a pipe open for seconds after it ends.
+  set(o ${CMAKE_CURRENT_BINARY_DIR}/cli_test.out)
+  set(e ${CMAKE_CURRENT_BINARY_DIR}/cli_test.err)
+  execute_process(COMMAND ${CLI} ${C_ARGS} RESULT_VARIABLE rc OUTPUT_FILE ${o} ERROR_FILE ${e})
+  file(READ ${o} out)
+  file(READ ${e} err)
+  # A Windows console program ends its lines with CR LF.
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
   string(REPLACE ";" " " shown "${C_ARGS}")
   set(bad "")
   if(NOT rc STREQUAL C_EXIT)
