@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # the shared libraries, and a pkg-config file per configuration.
 # Then what the package does as unpacked: vardimox-cli prints the text of the
 # documentation's samples (the Windows one under Wine, from the DLL beside it
-# and from the debug DLL), and on Linux examples/first_host.cpp builds with
+# and from the debug DLL) and draws its near-tie picture, and on Linux examples/first_host.cpp builds with
 # pkg-config against each configuration's library and runs.
 # Relative to the folder it is run from (the tree's root in the suite).
 get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
@@ -84,8 +84,25 @@ if(KIND MATCHES "^win")
     ${root}/bin/vardimox-cli.exe)
   run(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
     ${root}/bin/vardimox-cli.exe --lib Z:${root}/bin/VardimoxD.dll)
+  set(cli ${wine} ${root}/bin/vardimox-cli.exe)
+  set(picture Z:${work}/near-tie.svg)
 else()
   run(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${root}/bin/vardimox-cli)
+  set(cli ${root}/bin/vardimox-cli)
+  set(picture ${work}/near-tie.svg)
+endif()
+# The documentation's picture of the near tie, byte for byte.
+execute_process(COMMAND ${cli} --svg ${picture} circles 0 0 5 6 0 4 0 1e-9 INPUT_FILE /dev/null
+  OUTPUT_FILE ${work}/near-tie.txt RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${work}/near-tie.svg
+  ${source}/docs/img/cli-near-tie.svg RESULT_VARIABLE differ)
+if(NOT rc EQUAL 0 OR NOT differ EQUAL 0)
+  message(FATAL_ERROR "vardimox-cli --svg (exit ${rc}) does not draw docs/img/cli-near-tie.svg: "
+    "see ${work}/near-tie.svg")
+endif()
+message(STATUS "vardimox-cli --svg draws docs/img/cli-near-tie.svg byte for byte")
+
+if(NOT KIND MATCHES "^win")
   # A host built with pkg-config against each configuration, as the README
   # builds the first host: it must link and load that configuration's library
   # and print what the other prints.
@@ -118,6 +135,7 @@ else()
       message(FATAL_ERROR "first_host prints\n${out}with ${pc}, and with vardimox\n${printed}")
     endif()
     set(printed "${out}")
-    message(STATUS "first_host built with pkg-config ${pc} (${flags}) loads lib${want}.so.1")
+    list(JOIN flags " " shown)
+    message(STATUS "first_host built with pkg-config ${pc} (${shown}) loads lib${want}.so.1")
   endforeach()
 endif()

@@ -111,6 +111,13 @@ check(ARGS --why pair 0 0 10 1 0 2 EXIT 0 OUT "r1 = 10 > d \\+ r2 = 3: circle 2 
 # a --lib that names no DLL is refused with what it is. Either is status 2,
 # before anything is printed.
 if(DEFINED LOADER_CLI)
+  # The DLL runs in a Windows host's floating-point environment, the x87 unit
+  # at 53-bit precision, not at the 64 bits MinGW's start-up sets: under the
+  # latter the C runtime's atan and cos move this crossing's last bits
+  # (0x4012f9b6e3fe0b19, 0xbff946def4327ccc under Wine), and it would no
+  # longer print what the Linux build prints.
+  check(ARGS --hex circles 0 0 5 3.89 2.328 4 EXIT 0
+    OUT "crossing \\(4.743861734753203, -1.579802469153763\\) \\[0x4012f9b6e3fe0b18, 0xbff946def4327cc5\\]")
   set(CLI ${LOADER_CLI})
   check(ARGS pair 0 0 1 2 0 1 EXIT 2
     ERR "^vardimox-cli: cannot read '[^']*[\\/]Vardimox\\.dll': .*; --lib DLL names another build")
