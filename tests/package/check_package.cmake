@@ -8,8 +8,9 @@ cmake_minimum_required(VERSION 3.25)
 # the shared libraries, and a pkg-config file per configuration.
 # Then what the package does as unpacked: vardimox-cli prints the text of the
 # documentation's samples (the Windows one under Wine, from the DLL beside it
-# and from the debug DLL) and draws its near-tie picture, and on Linux examples/first_host.cpp builds with
-# pkg-config against each configuration's library and runs.
+# and from the debug DLL) and draws its near-tie picture; on Linux
+# examples/first_host.cpp builds with pkg-config against each configuration's
+# library and runs.
 # Relative to the folder it is run from (the tree's root in the suite).
 get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
 file(GLOB archives ${BUILD_DIR}/packages/Vardimox-*-${KIND}.zip
