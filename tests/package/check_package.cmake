@@ -62,16 +62,12 @@ message(STATUS "${archives} holds everything listed")
 
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 find_program(PYTHON NAMES python3 REQUIRED)
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "${shown}: exit ${rc}\n${out}")
-  endif()
-  string(STRIP "${out}" out)
-  if(out)
-    message(STATUS "${out}")
-  endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
+# run(), and what it printed.
+function(run_and_say)
+  run(${ARGN})
+  string(STRIP "${last_output}" out)
+  message(STATUS "${out}")
 endfunction()
 set(samples --doc ${source}/docs/tools.md --sample cli-tour --sample cli-apart --)
 
@@ -81,14 +77,14 @@ if(KIND MATCHES "^win")
   find_program(WINE NAMES wine REQUIRED)
   set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${BUILD_DIR}/wineprefix WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml= ${WINE})
-  run(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
     ${root}/bin/vardimox-cli.exe)
-  run(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
     ${root}/bin/vardimox-cli.exe --lib Z:${root}/bin/VardimoxD.dll)
   set(cli ${wine} ${root}/bin/vardimox-cli.exe)
   set(picture Z:${work}/near-tie.svg)
 else()
-  run(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${root}/bin/vardimox-cli)
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${root}/bin/vardimox-cli)
   set(cli ${root}/bin/vardimox-cli)
   set(picture ${work}/near-tie.svg)
 endif()
