@@ -20,8 +20,10 @@ else()
 endif()
 
 # Each failed check is reported where it fails and named again at the end.
+# (PARSE_ARGV keeps a pattern whole: a semicolon in it would otherwise end
+# it there.)
 function(check)
-  cmake_parse_arguments(C "" "EXIT;OUT;ERR" "ARGS" ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 0 C "" "EXIT;OUT;ERR" "ARGS")
   # Files, not pipes: under Wine the helper processes inherit the program's
   # handles and would hold a pipe open for seconds after it ends.
   set(o ${CMAKE_CURRENT_BINARY_DIR}/cli_test.out)
@@ -118,6 +120,13 @@ if(DEFINED LOADER_CLI)
   # longer print what the Linux build prints.
   check(ARGS --hex circles 0 0 5 3.89 2.328 4 EXIT 0
     OUT "crossing \\(4.743861734753203, -1.579802469153763\\) \\[0x4012f9b6e3fe0b18, 0xbff946def4327cc5\\]")
+  # --why replays the call with the atan and cos the DLL imports. Here Wine's
+  # C runtime places the crossings a few bits off the Linux build's, and the
+  # squared distance --why prints, 27.7502480655549, is the one of the
+  # crossing the DLL wrote; with MinGW's own atan and cos it would print
+  # 27.750248065554903, which belongs to another crossing.
+  check(ARGS --hex --why circles 0 0 5 3.015 3.344 4 -4.67 1.56 EXIT 0
+    OUT "crossing \\(-0.6448093027317188, 4.958247771452193\\) \\[0xbfe4a2471e6c751c, 0x4013d53ee75f6880\\].*second 27\\.7502480655549[^0-9]")
   set(CLI ${LOADER_CLI})
   check(ARGS pair 0 0 1 2 0 1 EXIT 2
     ERR "^vardimox-cli: cannot read '[^']*[\\/]Vardimox\\.dll': .*; --lib DLL names another build")
