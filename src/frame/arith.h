@@ -13,12 +13,13 @@
 // rounds them a second time on the way to memory (double rounding), which
 // moves last bits and decides tangency tests differently; the build must use
 // SSE2 there. FLT_EVAL_METHOD tells which a GNU-style compiler does; cl.exe
-// says it through _M_IX86_FP (2: SSE2), and evaluates in double with it.
+// says it through _M_IX86_FP (2: SSE2), and evaluates in double with it
+// (MinGW's g++ defines cl.exe's _M_IX86 too, but not _M_IX86_FP).
 // Elsewhere GCC evaluates float arithmetic in double in strict ISO modes on
 // s390x (FLT_EVAL_METHOD 1) unless -fexcess-precision=fast, which the build
 // passes wherever the compiler offers it; a float comparison evaluated in
 // double decides the single-precision tests differently.
-#if defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#if defined(_M_IX86) && defined(_MSC_VER) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
 #error                                                                                             \
     "double expressions must be evaluated in double precision (build with /arch:SSE2, or -msse2 -mfpmath=sse)"
 #endif

@@ -5,7 +5,14 @@ cmake_minimum_required(VERSION 3.25)
 # Windows: both DLLs with the debug PDB and both import libraries, the header,
 # the CMake package, the tools (needing no redistributable: their imports are
 # system DLLs only) and record/ with both recording DLLs. Linux: the same for
-# the shared libraries.
+# the shared libraries, and a pkg-config file per configuration.
+# Then what the package does as unpacked: vardimox-cli prints the text of the
+# documentation's samples (the Windows one under Wine, from the DLL beside it
+# and from the debug DLL) and draws its near-tie picture; on Linux
+# examples/first_host.cpp builds with pkg-config against each configuration's
+# library and runs.
+# Relative to the folder it is run from (the tree's root in the suite).
+get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
 file(GLOB archives ${BUILD_DIR}/packages/Vardimox-*-${KIND}.zip
   ${BUILD_DIR}/packages/Vardimox-*-${KIND}-*.tar.gz ${BUILD_DIR}/packages/Vardimox-*-${KIND}.tar.gz)
 list(LENGTH archives n)
@@ -23,11 +30,12 @@ set(common include/Vardimox.h lib/cmake/Vardimox/VardimoxConfig.cmake
   share/doc/Vardimox/LICENSE)
 if(KIND MATCHES "^win")
   set(wanted bin/Vardimox.dll bin/VardimoxD.dll bin/VardimoxD.pdb lib/Vardimox.lib
-    lib/VardimoxD.lib bin/vardimox-compare.exe bin/vardimox-trace.exe record/Vardimox.dll
-    record/VardimoxD.dll)
+    lib/VardimoxD.lib bin/vardimox-compare.exe bin/vardimox-trace.exe bin/vardimox-cli.exe
+    record/Vardimox.dll record/VardimoxD.dll)
 else()
   set(wanted lib/libVardimox.so.1 lib/libVardimoxD.so.1 bin/vardimox-compare bin/vardimox-trace
-    bin/vardimox-cli record/libVardimox.so.1 record/libVardimoxD.so.1)
+    bin/vardimox-cli record/libVardimox.so.1 record/libVardimoxD.so.1 lib/pkgconfig/vardimox.pc
+    lib/pkgconfig/vardimoxD.pc)
 endif()
 foreach(f IN LISTS common wanted)
   if(NOT EXISTS ${root}/${f})
@@ -38,8 +46,8 @@ endforeach()
 # The tools and the recording DLLs import system DLLs only.
 if(KIND MATCHES "^win")
   find_program(READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
-  foreach(f IN ITEMS bin/vardimox-compare.exe bin/vardimox-trace.exe record/Vardimox.dll
-      record/VardimoxD.dll)
+  foreach(f IN ITEMS bin/vardimox-compare.exe bin/vardimox-trace.exe bin/vardimox-cli.exe
+      record/Vardimox.dll record/VardimoxD.dll)
     execute_process(COMMAND ${READOBJ} --coff-imports ${root}/${f} OUTPUT_VARIABLE imports)
     string(REGEX MATCHALL "Name: [^\n]+\\.dll" dlls "${imports}")
     foreach(dll IN LISTS dlls)
@@ -51,3 +59,80 @@ if(KIND MATCHES "^win")
   endforeach()
 endif()
 message(STATUS "${archives} holds everything listed")
+
+get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+find_program(PYTHON NAMES python3 REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
+# run(), and what it printed.
+function(run_and_say)
+  run(${ARGN})
+  string(STRIP "${last_output}" out)
+  message(STATUS "${out}")
+endfunction()
+set(samples --doc ${source}/docs/tools.md --sample cli-tour --sample cli-apart --)
+
+if(KIND MATCHES "^win")
+  # The packaged CLI finds the DLL beside it; --lib takes the debug one. (Under
+  # Wine the Linux tree is drive Z:.)
+  find_program(WINE NAMES wine REQUIRED)
+  set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${BUILD_DIR}/wineprefix WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= ${WINE})
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
+    ${root}/bin/vardimox-cli.exe)
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
+    ${root}/bin/vardimox-cli.exe --lib Z:${root}/bin/VardimoxD.dll)
+  set(cli ${wine} ${root}/bin/vardimox-cli.exe)
+  set(picture Z:${work}/near-tie.svg)
+else()
+  run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${root}/bin/vardimox-cli)
+  set(cli ${root}/bin/vardimox-cli)
+  set(picture ${work}/near-tie.svg)
+endif()
+# The documentation's picture of the near tie, byte for byte.
+execute_process(COMMAND ${cli} --svg ${picture} circles 0 0 5 6 0 4 0 1e-9 INPUT_FILE /dev/null
+  OUTPUT_FILE ${work}/near-tie.txt RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${work}/near-tie.svg
+  ${source}/docs/img/cli-near-tie.svg RESULT_VARIABLE differ)
+if(NOT rc EQUAL 0 OR NOT differ EQUAL 0)
+  message(FATAL_ERROR "vardimox-cli --svg (exit ${rc}) does not draw docs/img/cli-near-tie.svg: "
+    "see ${work}/near-tie.svg")
+endif()
+message(STATUS "vardimox-cli --svg draws docs/img/cli-near-tie.svg byte for byte")
+
+if(NOT KIND MATCHES "^win")
+  # A host built with pkg-config against each configuration, as the README
+  # builds the first host: it must link and load that configuration's library
+  # and print what the other prints.
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  find_program(CXX NAMES c++ g++ REQUIRED)
+  find_program(READELF NAMES readelf REQUIRED)
+  set(printed "")
+  foreach(pc IN ITEMS vardimox vardimoxD)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${root}/lib/pkgconfig
+      ${PKG_CONFIG} --cflags --libs ${pc} RESULT_VARIABLE rc OUTPUT_VARIABLE flags
+      ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "pkg-config ${pc} in ${root}/lib/pkgconfig: ${err}")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(host ${work}/first_host_${pc})
+    run(${CXX} -std=c++17 ${source}/examples/first_host.cpp ${flags} -Wl,-rpath,${root}/lib
+      -o ${host})
+    execute_process(COMMAND ${READELF} -d ${host} OUTPUT_VARIABLE dynamic)
+    string(REGEX MATCHALL "Shared library: \\[libVardimox[^]]*\\]" needed "${dynamic}")
+    string(REPLACE "vardimox" "Vardimox" want ${pc})
+    if(NOT needed STREQUAL "Shared library: [lib${want}.so.1]")
+      message(FATAL_ERROR "first_host built with pkg-config ${pc} needs ${needed}, not lib${want}.so.1")
+    endif()
+    execute_process(COMMAND ${host} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "^circles cross at ")
+      message(FATAL_ERROR "first_host built with pkg-config ${pc}: exit ${rc}\n${out}${err}")
+    endif()
+    if(printed AND NOT out STREQUAL printed)
+      message(FATAL_ERROR "first_host prints\n${out}with ${pc}, and with vardimox\n${printed}")
+    endif()
+    set(printed "${out}")
+    list(JOIN flags " " shown)
+    message(STATUS "first_host built with pkg-config ${pc} (${shown}) loads lib${want}.so.1")
+  endforeach()
+endif()

@@ -12,7 +12,32 @@
 // points. --why replays the same call on the library's own inline arithmetic
 // with a listener attached, which reports each decision as it is taken.
 // --svg draws the call (tools/svg), from those same results.
+//
+// The Windows packages carry a build of this program made with MinGW-w64
+// (VARDIMOX_CLI_LOADER), so that it needs no redistributable. A GNU compiler
+// cannot call the DLL's members by their MSVC names, so that build links no
+// library: it loads Vardimox.dll from its own folder, or the DLL --lib names,
+// and calls every entry point through vardimox-compare's loader (library.h),
+// as a host calls them. It prints what the linked build prints.
+#if defined(VARDIMOX_CLI_LOADER)
+// CFloatPoint as the plain struct of two doubles; its members are the DLL's,
+// reached through the loader.
+#define VARDIMOX_C_VIEW
+#endif
 #include <Vardimox.h>
+
+#if defined(VARDIMOX_CLI_LOADER)
+#include "library.h"
+
+// The replay for --why calls atan and cos by unqualified name from namespace
+// vardimox: these find the C runtime functions the loaded DLL itself imports
+// (the tool's own C runtime may round them differently), so that the values
+// --why shows are the ones behind the DLL's result.
+namespace vardimox {
+double atan(double v);
+double cos(double v);
+} // namespace vardimox
+#endif
 
 #include "circles/intersect_circle_line.h"
 #include "circles/intersect_circles.h"
@@ -31,16 +56,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#if defined(VARDIMOX_CLI_LOADER)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <xmmintrin.h>
+#endif
+
+#if defined(VARDIMOX_CLI_LOADER)
+#define VXCLI_LIB "[--lib DLL] "
+#else
+#define VXCLI_LIB ""
+#endif
 
 namespace {
 
 const char kSynopsis[] =
-    "usage: vardimox-cli [--hex] [--json] [--why] [--svg FILE] pair    X1 Y1 R1 X2 Y2 R2\n"
-    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] circles X1 Y1 R1 X2 Y2 R2 [RX RY]\n"
-    "       vardimox-cli [--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 Y1 X2 Y2 [RX "
-    "RY]\n"
+    "usage: vardimox-cli " VXCLI_LIB "[--hex] [--json] [--why] [--svg FILE] pair    X1 Y1 R1 X2 "
+    "Y2 R2\n"
+    "       vardimox-cli " VXCLI_LIB "[--hex] [--json] [--why] [--svg FILE] circles X1 Y1 R1 X2 "
+    "Y2 R2 [RX RY]\n"
+    "       vardimox-cli " VXCLI_LIB "[--hex] [--json] [--why] [--svg FILE] line    CX CY R X1 "
+    "Y1 X2 Y2 [RX RY]\n"
     "       vardimox-cli --help\n";
 
 const char kUsage[] =
@@ -57,11 +97,20 @@ const char kUsage[] =
     "  --why    say which path of the routine decided the result\n"
     "  --svg FILE  also draw the call as an SVG picture: the circles and the line,\n"
     "           the candidates, the reference, the result and the --why lines\n"
+#if defined(VARDIMOX_CLI_LOADER)
+    "  --lib DLL  ask this build of the library (default: Vardimox.dll beside\n"
+    "           vardimox-cli.exe)\n"
+#endif
     "  -h, --help  print this and exit\n"
     "\n"
     "Numbers are C doubles: decimal, hex-float (0x1.8p+1), inf, nan, -0.\n"
     "A number outside the range of double (1e400, 1e-400) is an error.\n"
+#if defined(VARDIMOX_CLI_LOADER)
+    "Exit status: 0 answered, 2 bad arguments (or a picture that cannot be written,\n"
+    "or a library that cannot be loaded).\n";
+#else
     "Exit status: 0 answered, 2 bad arguments (or a picture that cannot be written).\n";
+#endif
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vardimox-cli: %s\n%s", message.c_str(), kSynopsis);
@@ -436,10 +485,91 @@ void Print(const Output& o, const char* command, const double* v, int n,
     }
 }
 
+// The library's entry points, called as a host calls them: the centres and
+// the reference through CFloatPoint's constructor, the records by pointer.
+#if defined(VARDIMOX_CLI_LOADER)
+const vxcompare::Library* g_lib = nullptr;
+
+vxcompare::Point Raw(const CFloatPoint& p) {
+    return {p.x, p.y};
+}
+
+CFloatPoint Cooked(const vxcompare::Point& p) {
+    CFloatPoint c;
+    c.x = p.x;
+    c.y = p.y;
+    return c;
+}
+
+CFloatPoint NewPoint(double x, double y) {
+    vxcompare::Point p;
+    g_lib->CtorDD(&p, x, y);
+    return Cooked(p);
+}
+
+CFloatPoint NewPoint() {
+    vxcompare::Point p;
+    g_lib->CtorVoid(&p);
+    return Cooked(p);
+}
+
+int CallType(const double* v) {
+    return g_lib->TypeIntersectCircles(Raw(NewPoint(v[0], v[1])), v[2], Raw(NewPoint(v[3], v[4])),
+                                       v[5]);
+}
+
+int CallValid(const double* v) {
+    return g_lib->ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+int CallCircles(const double* v, CFloatPoint* out, CFloatPoint* ref) {
+    vxcompare::Point o = Raw(*out);
+    vxcompare::Point r = ref != nullptr ? Raw(*ref) : vxcompare::Point{0.0, 0.0};
+    const int found =
+        g_lib->IntersectCircles(Raw(NewPoint(v[0], v[1])), v[2], Raw(NewPoint(v[3], v[4])), v[5],
+                                &o, ref != nullptr ? &r : nullptr);
+    *out = Cooked(o);
+    return found;
+}
+
+int CallLine(const double* v, CFloatPoint* slots, CFloatPoint* ref) {
+    vxcompare::Point o[2] = {Raw(slots[0]), Raw(slots[1])};
+    vxcompare::Point r = ref != nullptr ? Raw(*ref) : vxcompare::Point{0.0, 0.0};
+    const int count = g_lib->IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], o,
+                                                 ref != nullptr ? &r : nullptr);
+    slots[0] = Cooked(o[0]);
+    slots[1] = Cooked(o[1]);
+    return count;
+}
+#else
+CFloatPoint NewPoint(double x, double y) {
+    return CFloatPoint(x, y);
+}
+
+CFloatPoint NewPoint() {
+    return CFloatPoint();
+}
+
+int CallType(const double* v) {
+    return TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
+}
+
+int CallValid(const double* v) {
+    return ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+int CallCircles(const double* v, CFloatPoint* out, CFloatPoint* ref) {
+    return IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], out, ref);
+}
+
+int CallLine(const double* v, CFloatPoint* slots, CFloatPoint* ref) {
+    return IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots, ref);
+}
+#endif
+
 int Pair(const Output& o, const double* v) {
-    const int type =
-        TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
-    const int valid = ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+    const int type = CallType(v);
+    const int valid = CallValid(v);
     std::vector<std::string> why;
     if (o.why || o.svg) {
         Why w;
@@ -467,18 +597,16 @@ int Pair(const Output& o, const double* v) {
 
 int Circles(const Output& o, const double* v, int n) {
     const bool with_ref = n == 8;
-    CFloatPoint out;
-    CFloatPoint ref(with_ref ? v[6] : 0.0, with_ref ? v[7] : 0.0);
-    const int found = IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5],
-                                       &out, with_ref ? &ref : nullptr);
+    CFloatPoint out = NewPoint();
+    CFloatPoint ref = NewPoint(with_ref ? v[6] : 0.0, with_ref ? v[7] : 0.0);
+    const int found = CallCircles(v, &out, with_ref ? &ref : nullptr);
     std::vector<std::string> why;
     Why w;
     if (o.why || o.svg) {
-        CFloatPoint replay;
+        CFloatPoint replay = NewPoint();
         vardimox::IntersectCircles(vardimox::Vec{v[0], v[1]}, v[2], vardimox::Vec{v[3], v[4]}, v[5],
                                    &replay, with_ref ? &ref : nullptr, w);
-        const int type =
-            TypeIntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5]);
+        const int type = CallType(v);
         ExplainCircles(w, type, found, with_ref, &why);
     }
     std::vector<std::string> text{"IntersectCircles: " + std::to_string(found)};
@@ -491,11 +619,9 @@ int Circles(const Output& o, const double* v, int n) {
         // Both candidates from the library itself: without a reference it
         // writes the first; a NaN reference ranks nothing nearer, so it
         // writes the second.
-        CFloatPoint first, second, nan_ref(NAN, NAN);
-        IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], &first,
-                         nullptr);
-        IntersectCircles(CFloatPoint(v[0], v[1]), v[2], CFloatPoint(v[3], v[4]), v[5], &second,
-                         &nan_ref);
+        CFloatPoint first = NewPoint(), second = NewPoint(), nan_ref = NewPoint(NAN, NAN);
+        CallCircles(v, &first, nullptr);
+        CallCircles(v, &second, &nan_ref);
         return Picture(o, vxsvg::CirclesScene({{v[0], v[1], v[2], v[3], v[4], v[5], ref.x, ref.y},
                                                with_ref,
                                                found,
@@ -515,14 +641,13 @@ int Circles(const Output& o, const double* v, int n) {
 
 int Line(const Output& o, const double* v, int n) {
     const bool with_ref = n == 9;
-    CFloatPoint slots[2];
-    CFloatPoint ref(with_ref ? v[7] : 0.0, with_ref ? v[8] : 0.0);
-    const int count = IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], slots,
-                                          with_ref ? &ref : nullptr);
+    CFloatPoint slots[2] = {NewPoint(), NewPoint()};
+    CFloatPoint ref = NewPoint(with_ref ? v[7] : 0.0, with_ref ? v[8] : 0.0);
+    const int count = CallLine(v, slots, with_ref ? &ref : nullptr);
     std::vector<std::string> why;
     Why w;
     if (o.why || o.svg) {
-        CFloatPoint replay[2];
+        CFloatPoint replay[2] = {NewPoint(), NewPoint()};
         vardimox::IntersectCircleLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], replay,
                                       with_ref ? &ref : nullptr, w);
         ExplainLine(w, count, with_ref, &why);
@@ -554,10 +679,120 @@ int Line(const Output& o, const double* v, int n) {
 
 } // namespace
 
+#if defined(VARDIMOX_CLI_LOADER)
+namespace {
+
+using MathFunction = double(__cdecl*)(double);
+MathFunction g_atan = nullptr;
+MathFunction g_cos = nullptr;
+
+// The address the loader bound to `name` in the module's import table, or
+// null where the module does not import it by name.
+MathFunction ImportedFunction(HMODULE module, const char* name) {
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) {
+        return nullptr;
+    }
+    for (const IMAGE_IMPORT_DESCRIPTOR* d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         d->Name != 0; ++d) {
+        // Without the name table the bound slots cannot be told apart.
+        if (d->OriginalFirstThunk == 0) {
+            continue;
+        }
+        const IMAGE_THUNK_DATA* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        const IMAGE_THUNK_DATA* slots =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+                continue;
+            }
+            const IMAGE_IMPORT_BY_NAME* by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) {
+                MathFunction f;
+                const void* p = reinterpret_cast<const void*>(slots->u1.Function);
+                std::memcpy(&f, &p, sizeof f);
+                return f;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Vardimox.dll in the folder of this program.
+std::string BesideThisProgram(const char* file) {
+    char self[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string dir = n > 0 && n < sizeof self ? std::string(self, n) : std::string();
+    const size_t slash = dir.find_last_of("\\/");
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    return dir + file;
+}
+
+// The floating-point environment a Windows host runs the DLL in: what a
+// process of the MSVC C runtime starts with (every exception masked, round to
+// nearest, no flush-to-zero, the x87 unit at 53-bit precision). MinGW's
+// start-up sets 64-bit x87 precision instead, under which a C runtime's atan
+// and cos may give other last bits than the host gets.
+void HostFpEnv() {
+    _mm_setcsr(0x1f80);
+    const unsigned short cw = 0x027f;
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
+
+// Loads the library the results come from; false, with the message written,
+// when it cannot be used.
+bool LoadTheLibrary(const char* given, std::unique_ptr<vxcompare::Library>* lib) {
+    const std::string path = given != nullptr ? given : BesideThisProgram("Vardimox.dll");
+    std::string problem = vxcompare::CheckLibraryFile(path);
+    if (problem.empty()) {
+        lib->reset(new vxcompare::Library(path));
+        problem = (*lib)->error();
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vardimox-cli: %s%s\n", problem.c_str(),
+                     given == nullptr ? "; --lib DLL names another build" : "");
+        return false;
+    }
+    g_lib = lib->get();
+    // The handle of the module just loaded (loading it again only counts it
+    // once more).
+    const HMODULE module = LoadLibraryA(path.c_str());
+    if (module != nullptr) {
+        g_atan = ImportedFunction(module, "atan");
+        g_cos = ImportedFunction(module, "cos");
+    }
+    HostFpEnv();
+    return true;
+}
+
+} // namespace
+
+// A DLL that imports neither (a build linked with its own C runtime) leaves
+// --why with this program's C runtime.
+double vardimox::atan(double v) {
+    return g_atan != nullptr ? g_atan(v) : ::atan(v);
+}
+
+double vardimox::cos(double v) {
+    return g_cos != nullptr ? g_cos(v) : ::cos(v);
+}
+#endif
+
 int Main(int argc, char** argv) {
     Output o;
     vxsvg::File svg;
     const char* svg_path = nullptr;
+#if defined(VARDIMOX_CLI_LOADER)
+    const char* lib_path = nullptr;
+    std::unique_ptr<vxcompare::Library> lib;
+#endif
     std::vector<const char*> words;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -577,6 +812,13 @@ int Main(int argc, char** argv) {
                 return Fail("--svg takes a file name");
             }
             svg_path = argv[++i];
+#if defined(VARDIMOX_CLI_LOADER)
+        } else if (std::strcmp(a, "--lib") == 0) {
+            if (i + 1 >= argc) {
+                return Fail("--lib takes the path of a DLL");
+            }
+            lib_path = argv[++i];
+#endif
         } else if (std::strncmp(a, "--", 2) == 0) {
             return Fail(std::string("unknown option '") + a + "'");
         } else {
@@ -606,6 +848,11 @@ int Main(int argc, char** argv) {
             return Fail(error);
         }
     }
+#if defined(VARDIMOX_CLI_LOADER)
+    if (!LoadTheLibrary(lib_path, &lib)) {
+        return 2;
+    }
+#endif
     // Opened before the call, so that a picture which cannot be written
     // stops the command before it prints anything.
     if (svg_path != nullptr) {

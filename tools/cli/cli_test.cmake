@@ -20,10 +20,20 @@ else()
 endif()
 
 # Each failed check is reported where it fails and named again at the end.
+# (PARSE_ARGV keeps a pattern whole: a semicolon in it would otherwise end
+# it there.)
 function(check)
-  cmake_parse_arguments(C "" "EXIT;OUT;ERR" "ARGS" ${ARGN})
-  execute_process(COMMAND ${CLI} ${C_ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
+  cmake_parse_arguments(PARSE_ARGV 0 C "" "EXIT;OUT;ERR" "ARGS")
+  # Files, not pipes: under Wine the helper processes inherit the program's
+  # handles and would hold a pipe open for seconds after it ends.
+  set(o ${CMAKE_CURRENT_BINARY_DIR}/cli_test.out)
+  set(e ${CMAKE_CURRENT_BINARY_DIR}/cli_test.err)
+  execute_process(COMMAND ${CLI} ${C_ARGS} RESULT_VARIABLE rc OUTPUT_FILE ${o} ERROR_FILE ${e})
+  file(READ ${o} out)
+  file(READ ${e} err)
+  # A Windows console program ends its lines with CR LF.
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
   string(REPLACE ";" " " shown "${C_ARGS}")
   set(bad "")
   if(NOT rc STREQUAL C_EXIT)
@@ -97,6 +107,36 @@ check(ARGS line 0 0 1 0.5 7 0.5 7 EXIT 0
 check(ARGS --why line 0 0 1 0 1.4142135623730951 1.4142135623730951 0 EXIT 0
   OUT "discriminant -[0-9.e-]+ below zero: the line misses")
 check(ARGS --why pair 0 0 10 1 0 2 EXIT 0 OUT "r1 = 10 > d \\+ r2 = 3: circle 2 lies strictly inside")
+
+# The Windows build loads its library (-DLOADER_CLI runs it without --lib):
+# by default Vardimox.dll beside the program, which this test's copy lacks;
+# a --lib that names no DLL is refused with what it is. Either is status 2,
+# before anything is printed.
+if(DEFINED LOADER_CLI)
+  # The DLL runs in a Windows host's floating-point environment, the x87 unit
+  # at 53-bit precision, not at the 64 bits MinGW's start-up sets: under the
+  # latter the C runtime's atan and cos move this crossing's last bits
+  # (0x4012f9b6e3fe0b19, 0xbff946def4327ccc under Wine), and it would no
+  # longer print what the Linux build prints.
+  check(ARGS --hex circles 0 0 5 3.89 2.328 4 EXIT 0
+    OUT "crossing \\(4.743861734753203, -1.579802469153763\\) \\[0x4012f9b6e3fe0b18, 0xbff946def4327cc5\\]")
+  # --why replays the call with the atan and cos the DLL imports. Here Wine's
+  # C runtime places the crossings a few bits off the Linux build's, and the
+  # squared distance --why prints, 27.7502480655549, is the one of the
+  # crossing the DLL wrote; with MinGW's own atan and cos it would print
+  # 27.750248065554903, which belongs to another crossing.
+  check(ARGS --hex --why circles 0 0 5 3.015 3.344 4 -4.67 1.56 EXIT 0
+    OUT "crossing \\(-0.6448093027317188, 4.958247771452193\\) \\[0xbfe4a2471e6c751c, 0x4013d53ee75f6880\\].*second 27\\.7502480655549[^0-9]")
+  set(CLI ${LOADER_CLI})
+  check(ARGS pair 0 0 1 2 0 1 EXIT 2
+    ERR "^vardimox-cli: cannot read '[^']*[\\/]Vardimox\\.dll': .*; --lib DLL names another build")
+  check(ARGS --lib Z:${CMAKE_CURRENT_LIST_FILE} pair 0 0 1 2 0 1 EXIT 2
+    ERR "cannot load 'Z:[^']*cli_test\\.cmake' as a library: it is not a Windows DLL")
+  check(ARGS --lib Z:${CMAKE_CURRENT_LIST_DIR} pair 0 0 1 2 0 1 EXIT 2 ERR "is a directory, not a library")
+  check(ARGS --lib Z:/nowhere/Vardimox.dll pair 0 0 1 2 0 1 EXIT 2 ERR "cannot read 'Z:/nowhere/Vardimox.dll'")
+  check(ARGS pair 0 0 1 2 0 1 --lib EXIT 2 ERR "--lib takes the path of a DLL")
+  check(ARGS --help EXIT 0 OUT "^usage: vardimox-cli \\[--lib DLL\\] .*  --lib DLL  ask this build")
+endif()
 
 get_property(failures GLOBAL PROPERTY cli_failures)
 if(failures)
