@@ -13,11 +13,6 @@
 #if !defined(VARDIMOX_C_VIEW)
 #define VARDIMOX_C_VIEW 1
 #endif
-// MinGW-w64's headers name 32-bit x86 as MSVC does (_M_IX86) but not its
-// SSE2 level, which the library's headers check; GCC says it its own way.
-#if defined(__GNUC__) && defined(_M_IX86) && !defined(_M_IX86_FP) && defined(__SSE2_MATH__)
-#define _M_IX86_FP 2
-#endif
 #include "circles/pair_tests.h"
 
 namespace vxcompare {
