@@ -7,7 +7,7 @@
 # another:
 #   trace_test.py --emulator "qemu-ARCH -L ROOT" --processor ARCH
 #                 --host H --recorder R --lib L --debug D --compare C --trace-tool T
-#                 --native N --work W
+#                 --native N --work W [--calls N]
 # H, R, L, D, C and T are built for the target processor (the host, the
 # recording library, the release and debug libraries, vardimox-compare and
 # vardimox-trace) and run under the emulator; N is a native x86-64 build tree
@@ -31,6 +31,7 @@ import subprocess
 import sys
 
 THREADS = "4"
+# Each thread's calls: a short run in the suite, --calls for a long one.
 CALLS = "2000"
 # The entry point whose results go through atan and cos.
 THROUGH_LIBM = "IntersectCircles"
@@ -108,9 +109,10 @@ def read_back(trace, lib, arch, readers):
         m = re.match(r"^(\S.*\S) +(\d+)$", line)
         if m and not m.group(1).startswith("thread") and not m.group(1)[0].isdigit():
             calls[m.group(1)] = int(m.group(2))
-    records = [json.loads(l) for l in dumps[0].splitlines()]
-    if len(records) != calls.get("all") or not records:
-        fail("%s: %d records dumped, the summary counts %s" % (trace, len(records), calls))
+    lines = dumps[0].splitlines()
+    if len(lines) != calls.get("all") or not lines or \
+       json.loads(lines[-1])["record"] != len(lines) - 1:
+        fail("%s: %d records dumped, the summary counts %s" % (trace, len(lines), calls))
     return calls
 
 
@@ -167,11 +169,14 @@ def summary(tally):
 
 
 def main():
+    global CALLS
     ap = argparse.ArgumentParser()
     for opt in ("emulator", "processor", "host", "recorder", "lib", "debug", "compare",
                 "trace-tool", "native", "work"):
         ap.add_argument("--" + opt, required=True)
+    ap.add_argument("--calls", default=CALLS)
     a = ap.parse_args()
+    CALLS = a.calls
     emu = shlex.split(a.emulator)
     n = a.native
     native = {"host": os.path.join(n, "tests/record/vardimox_record_host"),
