@@ -42,14 +42,19 @@ def fail(msg):
     sys.exit(1)
 
 
-def run(cmd, env=None, expect=None, timeout=300):
+def run(cmd, env=None, expect=(0,), timeout=240):
+    """Runs a command with none of the recorder's settings but env's; fails
+    unless it exits with one of the statuses expected."""
     full = dict(os.environ)
     for k in list(full):
         if k.startswith("VARDIMOX_"):
             del full[k]
     full.update(env or {})
-    p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=timeout)
-    if expect is not None and p.returncode not in (expect if isinstance(expect, tuple) else (expect,)):
+    try:
+        p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        fail("%s: no end within %d s" % (" ".join(cmd), timeout))
+    if p.returncode not in expect:
         fail("%s: exit %d, expected %s\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
                                                    p.stderr))
     return p
@@ -65,12 +70,12 @@ def digest(p):
 def record(host, recorder, lib, trace, prefix):
     """Runs the host plainly and through the recorder: the same digest, no
     message, and the trace written."""
-    want = digest(run(prefix + [host, THREADS, CALLS], expect=0))
+    want = digest(run(prefix + [host, THREADS, CALLS], expect=(0,)))
     env = {"LD_LIBRARY_PATH": os.path.dirname(recorder), "VARDIMOX_RECORD_TARGET": lib,
            "VARDIMOX_RECORD_FILE": trace}
     if os.path.exists(trace):
         os.remove(trace)
-    p = run(prefix + [host, THREADS, CALLS], env=env, expect=0)
+    p = run(prefix + [host, THREADS, CALLS], env=env, expect=(0,))
     if digest(p) != want or p.stderr:
         fail("the recorded host got other results or a message (%s):\n%s%s" %
              (" ".join(prefix + [host]), p.stdout, p.stderr))
@@ -80,8 +85,8 @@ def read_back(trace, lib, arch, readers):
     """Every reader gives the same summary and the same records, bit for bit;
     the header holds the recording machine, the target's size and hash and
     a start time of today. Returns the summary's calls per entry point."""
-    texts = [run(r + [trace], expect=0).stdout for r in readers]
-    dumps = [run(r + [trace, "--dump"], expect=0).stdout for r in readers]
+    texts = [run(r + [trace], expect=(0,)).stdout for r in readers]
+    dumps = [run(r + [trace, "--dump"], expect=(0,)).stdout for r in readers]
     for t, d in zip(texts[1:], dumps[1:]):
         if t != texts[0]:
             fail("the readers disagree on %s:\n%s\n---\n%s" % (trace, texts[0], t))
