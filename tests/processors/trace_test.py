@@ -156,6 +156,11 @@ def replay(compare, trace, libs, allow):
             x, y = (struct_double(v) for v in (x, b["records"][k]))
             if not (x == y or abs(x - y) <= 1e-12 * max(abs(x), abs(y), 1.0)):
                 fail("%s differs by more than atan and cos can: %s" % (k, d))
+    # The default NaN differs between the processors: a replay there that
+    # shows no NaN of the other sign did not run on the other machine's bits.
+    if allow == "libm" and sum(e["nan_only"] for e in rep["entry_points"]) == 0:
+        fail("%s against %s: no NaN of another sign; was it replayed at all?\n%s" %
+             (trace, libs, p.stdout[:4000]))
     if rep["records"] != sum(e["cases"] for e in rep["entry_points"]):
         fail("%s: %d records, the entry points count %s" % (trace, rep["records"], tally))
     return tally
