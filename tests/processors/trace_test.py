@@ -17,8 +17,9 @@
 # the trace of each side replayed on the other compares the same calls of the
 # same two builds: the verdicts must agree entry point by entry point. Only
 # IntersectCircles goes through the C library's atan and cos, which may round
-# differently on another processor; the default NaN differs by processor
-# (x86-64 0xfff8..., the others 0x7ff8...), which is what NaN only counts.
+# differently on another processor. NaN only counts what the processors' NaN
+# rules make differ: the default NaN (x86-64 0xfff8..., the others 0x7ff8...)
+# and which of two NaN operands an operation passes on.
 import argparse
 import datetime
 import hashlib
