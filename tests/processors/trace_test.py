@@ -110,11 +110,16 @@ def read_back(trace, lib, arch, readers):
     now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
     if not started or abs((now - started).total_seconds()) > 86400:
         fail("%s: the start time is not today's:\n%s" % (trace, info))
+    # The calls per entry point: the table from its heading to "all".
     calls = {}
-    for line in info.splitlines():
+    table = info.split("\nentry point ", 1)[-1].splitlines()[1:]
+    for line in table:
         m = re.match(r"^(\S.*\S) +(\d+)$", line)
-        if m and not m.group(1).startswith("thread") and not m.group(1)[0].isdigit():
-            calls[m.group(1)] = int(m.group(2))
+        if not m:
+            fail("%s: no calls table:\n%s" % (trace, info))
+        calls[m.group(1)] = int(m.group(2))
+        if m.group(1) == "all":
+            break
     lines = dumps[0].splitlines()
     if len(lines) != calls.get("all") or not lines or \
        json.loads(lines[-1])["record"] != len(lines) - 1:
@@ -126,44 +131,48 @@ def replay(compare, trace, libs, allow):
     """vardimox-compare --trace: its JSON report, checked for a sound verdict.
     allow "none": the recording build, every call gives the same bits;
     "nan": the other configuration, NaN of another sign or payload at most;
-    "libm": another processor, where IntersectCircles may differ too, by no
-    more than atan and cos can: the same results, each double within 1e-12."""
-    p = run(compare + ["--trace", trace] + libs + ["--json", "--show", "1000000"], expect=(0, 1))
+    "libm": another processor, where IntersectCircles may also differ in
+    the C runtime's share (its crossings through atan and cos). Returns the
+    counts per entry point."""
+    where = "%s against %s" % (trace, " and ".join(libs))
+    p = run(compare + ["--trace", trace] + libs + ["--json"], expect=(0, 1))
     rep = json.loads(p.stdout)
     tally = {}
     for e in rep["entry_points"]:
-        counts = {k: v for k, v in e.items() if isinstance(v, int)}
-        tally[e["name"]] = counts
+        tally[e["name"]] = {k: v for k, v in e.items() if isinstance(v, int)}
         other = e["cases"] - e["same"] - e["nan_only"]
-        if (e["name"] != THROUGH_LIBM or allow != "libm") and other != 0:
-            fail("%s against %s: %d differences in %s\n%s" % (trace, libs, other, e["name"],
-                                                              p.stdout[:4000]))
+        if other != 0 and (allow != "libm" or e["name"] != THROUGH_LIBM or e["different"] != 0):
+            fail("%s: %d calls of %s differ\n%s" % (where, other, e["name"], p.stdout[:4000]))
         if allow == "none" and e["nan_only"] != 0:
-            fail("%s against %s: %s not all the same bits: %s" % (trace, libs, e["name"], e))
-    different = sum(e["different"] for e in rep["entry_points"])
-    if p.returncode != (1 if different else 0) or \
-       rep["result"] != ("different" if different else "same"):
-        fail("%s against %s: %d differences, exit %d, result %s" % (trace, libs, different,
-                                                                   p.returncode, rep["result"]))
-    if len(rep["differences"]) != different:
-        fail("%s against %s: %d differences counted, %d shown" % (trace, libs, different,
-                                                                 len(rep["differences"])))
-    for d in rep["differences"]:
-        a, b = d["a"], d["b"]
-        if d["entry_point"] != THROUGH_LIBM or a.get("result") != b.get("result") or \
-           a["records"].keys() != b["records"].keys():
-            fail("not a difference of atan or cos: %s" % d)
-        for k, x in a["records"].items():
-            x, y = (struct_double(v) for v in (x, b["records"][k]))
-            if not (x == y or abs(x - y) <= 1e-12 * max(abs(x), abs(y), 1.0)):
-                fail("%s differs by more than atan and cos can: %s" % (k, d))
+            fail("%s: %s not all the same bits: %s" % (where, e["name"], e))
+    if p.returncode != 0 or rep["result"] != "same" or rep.get("failures"):
+        fail("%s: no difference counted, but exit %d, result %s, failures %s" %
+             (where, p.returncode, rep["result"], rep.get("failures")))
+    if rep["records"] != sum(e["cases"] for e in rep["entry_points"]):
+        fail("%s: %d records, the entry points count %s" % (where, rep["records"], tally))
+    # The tool's C runtime share, checked on its own terms: shown as
+    # differences (--strict-runtime), each is a crossing with the same result
+    # whose coordinates differ by no more than atan and cos can.
+    share = sum(e["cases"] - e["same"] - e["nan_only"] for e in rep["entry_points"])
+    if share != 0:
+        strict = run(compare + ["--trace", trace] + libs +
+                     ["--json", "--strict-runtime", "--show", "1000000"], expect=(1,))
+        shown = json.loads(strict.stdout)["differences"]
+        if len(shown) != share:
+            fail("%s: %d calls in the C runtime's share, %d shown" % (where, share, len(shown)))
+        for d in shown:
+            a, b = d["a"], d["b"]
+            if d["entry_point"] != THROUGH_LIBM or a.get("result") != 1 or \
+               b.get("result") != 1 or a["records"].keys() != b["records"].keys():
+                fail("%s: not a crossing through atan and cos: %s" % (where, d))
+            for k, x in a["records"].items():
+                x, y = (struct_double(v) for v in (x, b["records"][k]))
+                if not (x == y or abs(x - y) <= 1e-12 * max(abs(x), abs(y), 1.0)):
+                    fail("%s: %s differs by more than atan and cos can: %s" % (where, k, d))
     # The default NaN differs between the processors: a replay there that
     # shows no NaN of the other sign did not run on the other machine's bits.
     if allow == "libm" and sum(e["nan_only"] for e in rep["entry_points"]) == 0:
-        fail("%s against %s: no NaN of another sign; was it replayed at all?\n%s" %
-             (trace, libs, p.stdout[:4000]))
-    if rep["records"] != sum(e["cases"] for e in rep["entry_points"]):
-        fail("%s: %d records, the entry points count %s" % (trace, rep["records"], tally))
+        fail("%s: no NaN of another sign; was it replayed at all?\n%s" % (where, p.stdout[:4000]))
     return tally
 
 
@@ -172,11 +181,10 @@ def struct_double(hexbits):
 
 
 def summary(tally):
-    t = {k: sum(e[k] for e in tally.values()) for k in ("cases", "same", "nan_only", "different")}
-    t["libm"] = tally[THROUGH_LIBM]["cases"] - tally[THROUGH_LIBM]["same"] - \
-        tally[THROUGH_LIBM]["nan_only"]
-    return ("%(cases)d calls, %(same)d same, %(nan_only)d NaN only, %(different)d different, "
-            "%(libm)d in IntersectCircles (atan, cos)" % t)
+    t = {k: sum(e.get(k, 0) for e in tally.values())
+         for k in ("cases", "same", "nan_only", "c_runtime", "different")}
+    return ("%(cases)d calls, %(same)d same, %(nan_only)d NaN only, %(c_runtime)d in the C "
+            "runtime's share (IntersectCircles through atan and cos), %(different)d different" % t)
 
 
 def main():
