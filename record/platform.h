@@ -55,6 +55,20 @@ void* AllocZeroed(size_t n);
 void* ThreadValue();
 void SetThreadValue(void* v);
 
+// The trace writer's thread, running `main` until it returns; false where
+// there is none (the calling threads write then). `forked` runs in the child
+// of a fork, which has no writer.
+bool StartWriter(void (*main)(), void (*forked)());
+void JoinWriter();
+// The writer's queue: one lock, a wait for work (the writer's) and a wait
+// for a spare block (the calling threads'), both under the lock.
+void QueueLock();
+void QueueUnlock();
+void WaitWork();
+void NotifyWork();
+void WaitSpare();
+void NotifySpare();
+
 // Runs Init once, whichever thread gets there first.
 void CallOnce(void (*init)());
 

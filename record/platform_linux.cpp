@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -200,6 +201,72 @@ void SetThreadValue(void* v) {
 
 namespace {
 pthread_once_t g_init_once = PTHREAD_ONCE_INIT;
+
+pthread_mutex_t g_queue = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_work = PTHREAD_COND_INITIALIZER;
+pthread_cond_t g_spare = PTHREAD_COND_INITIALIZER;
+pthread_t g_writer;
+void (*g_writer_main)() = nullptr;
+void (*g_forked)() = nullptr;
+
+void* WriterThread(void*) {
+    g_writer_main();
+    return nullptr;
+}
+
+// The queue lock is held across fork, so the child gets it free and its
+// queue as it stood.
+void BeforeFork() {
+    pthread_mutex_lock(&g_queue);
+}
+void AfterForkParent() {
+    pthread_mutex_unlock(&g_queue);
+}
+void AfterForkChild() {
+    pthread_mutex_init(&g_queue, nullptr);
+    pthread_cond_init(&g_work, nullptr);
+    pthread_cond_init(&g_spare, nullptr);
+    g_forked();
+}
+} // namespace
+
+bool StartWriter(void (*main)(), void (*forked)()) {
+    g_writer_main = main;
+    g_forked = forked;
+    // Blocks the host's signals in the writer, so that they go to the host's
+    // own threads as before.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const bool ok = pthread_create(&g_writer, nullptr, WriterThread, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (ok) {
+        pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
+    }
+    return ok;
+}
+
+void JoinWriter() {
+    pthread_join(g_writer, nullptr);
+}
+
+void QueueLock() {
+    pthread_mutex_lock(&g_queue);
+}
+void QueueUnlock() {
+    pthread_mutex_unlock(&g_queue);
+}
+void WaitWork() {
+    pthread_cond_wait(&g_work, &g_queue);
+}
+void NotifyWork() {
+    pthread_cond_signal(&g_work);
+}
+void WaitSpare() {
+    pthread_cond_wait(&g_spare, &g_queue);
+}
+void NotifySpare() {
+    pthread_cond_broadcast(&g_spare);
 }
 
 void CallOnce(void (*init)()) {

@@ -279,6 +279,30 @@ void Yield() {
     SwitchToThread();
 }
 
+// No writer thread here: at process exit Windows ends every other thread
+// before DLL_PROCESS_DETACH, wherever it stands (a writer in the middle of
+// a block would leave it torn, with more blocks after it), so each calling
+// thread writes its own blocks. The queue lock still guards the recorder's
+// check for a writer.
+namespace {
+SpinLock g_queue = {0};
+}
+
+bool StartWriter(void (*)(), void (*)()) {
+    return false;
+}
+void JoinWriter() {}
+void QueueLock() {
+    Lock(&g_queue);
+}
+void QueueUnlock() {
+    Unlock(&g_queue);
+}
+void WaitWork() {}
+void NotifyWork() {}
+void WaitSpare() {}
+void NotifySpare() {}
+
 void Pause() {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_ia32_pause();

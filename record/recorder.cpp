@@ -18,6 +18,7 @@
 // write, under a lock taken once a block.
 #include <Vardimox.h>
 
+#include "crc32c.h"
 #include "platform.h"
 #include "sha256.h"
 #include "machine.h"
@@ -124,6 +125,13 @@ enum : long { kIdle = 0, kBusy = 1, kClosed = 2, kFree = 3 };
 
 constexpr uint32_t kPayload = 64 * 1024 - kBlockHeader - 64;
 
+// A block as it goes to the trace: the header, then the payload.
+struct Block {
+    Block* next;
+    uint32_t size;
+    unsigned char data[kBlockHeader + kPayload];
+};
+
 struct ThreadBuf {
     volatile long state;
     uint32_t env; // the floating-point environment of the block's calls
@@ -132,7 +140,7 @@ struct ThreadBuf {
     uint32_t used;
     uint64_t calls;
     ThreadBuf* next;
-    unsigned char block[kBlockHeader + kPayload];
+    Block* block; // the block being filled, owned by the buffer's thread
 };
 
 Fns g_target;
@@ -149,12 +157,28 @@ ThreadBuf* g_list = nullptr;
 uint32_t g_threads = 0;
 uint64_t g_limit = 0;
 uint64_t g_written = 0;
+
+// The trace writer. A thread whose block is full queues it and goes on with
+// a free one; one background thread writes the queue in order, so the
+// calling threads pay neither the write nor the file system's cost of taking
+// the bytes. A fixed set of blocks is in flight: a thread that finds them
+// all queued waits for the writer, which bounds the memory and the calls a
+// killed host loses. Without a writer (Windows, a child after fork, or once
+// the process exits) each thread writes its own blocks. All of it under the
+// queue lock.
+constexpr unsigned kInFlight = 8;
+bool g_async = false;
+bool g_writer_started = false;
+bool g_quit = false;
+unsigned g_queued = 0; // blocks queued or being written
+Block* g_queue_head = nullptr;
+Block* g_queue_tail = nullptr;
+Block* g_spare = nullptr; // kInFlight - g_queued of them
 volatile long g_diffs[kEntries] = {};
 char g_trace_path[kPathMax];
 char g_target_path[kPathMax];
 char g_cand_path[kPathMax];
-Crc32cTable g_crc_table;
-[[maybe_unused]] bool g_hw_crc = false; // the SSE4.2 instruction, on x86
+Crc32c g_crc;
 
 // ---- small string helpers (no C library on Windows) ----
 
@@ -220,55 +244,8 @@ const char* BaseName(const char* path) {
 
 // ---- the checksum ----
 
-#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
-    (defined(__GNUC__) || defined(__clang__))
-#define VXR_HW_CRC 1
-bool HasSse42() {
-    unsigned a = 1, b, c = 0, d;
-    __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
-    (void)b;
-    (void)d;
-    return ((c >> 20) & 1u) != 0;
-}
-
-__attribute__((target("sse4.2"))) uint32_t Crc32cHw(uint32_t crc, const unsigned char* p,
-                                                    size_t n) {
-    crc = ~crc;
-#if defined(__x86_64__) || defined(_M_X64)
-    uint64_t c = crc;
-    while (n >= 8) {
-        uint64_t v;
-        VXR_COPY(&v, p, 8);
-        c = __builtin_ia32_crc32di(c, v);
-        p += 8;
-        n -= 8;
-    }
-    crc = static_cast<uint32_t>(c);
-#endif
-    while (n >= 4) {
-        uint32_t v;
-        VXR_COPY(&v, p, 4);
-        crc = __builtin_ia32_crc32si(crc, v);
-        p += 4;
-        n -= 4;
-    }
-    while (n > 0) {
-        crc = __builtin_ia32_crc32qi(crc, *p++);
-        --n;
-    }
-    return ~crc;
-}
-#endif
-
-// The instruction reads its words in the machine's byte order, which is the
-// format's on every x86.
 uint32_t Crc(uint32_t crc, const unsigned char* p, size_t n) {
-#if defined(VXR_HW_CRC)
-    if (g_hw_crc) {
-        return Crc32cHw(crc, p, n);
-    }
-#endif
-    return Crc32cPortable(g_crc_table, crc, p, n);
+    return Crc32cUpdate(g_crc, crc, p, n);
 }
 
 // ---- the floating-point environment ----
@@ -331,20 +308,111 @@ void WriteBlock(const unsigned char* p, size_t n) {
     Unlock(&g_write_lock);
 }
 
+// Hands a whole block to the writer, or writes it when there is none;
+// gives back the block to fill next.
+Block* Submit(Block* block, uint32_t size) {
+    block->size = size;
+    QueueLock();
+    while (g_async && g_queued == kInFlight) {
+        WaitSpare();
+    }
+    if (!g_async) {
+        QueueUnlock();
+        WriteBlock(block->data, size);
+        return block;
+    }
+    block->next = nullptr;
+    if (g_queue_tail != nullptr) {
+        g_queue_tail->next = block;
+    } else {
+        g_queue_head = block;
+    }
+    g_queue_tail = block;
+    ++g_queued;
+    Block* next = g_spare;
+    g_spare = next->next;
+    NotifyWork();
+    QueueUnlock();
+    return next;
+}
+
+void WriterMain() {
+    QueueLock();
+    for (;;) {
+        while (g_queue_head == nullptr && !g_quit) {
+            WaitWork();
+        }
+        Block* block = g_queue_head;
+        if (block == nullptr) {
+            break;
+        }
+        g_queue_head = block->next;
+        if (g_queue_head == nullptr) {
+            g_queue_tail = nullptr;
+        }
+        QueueUnlock();
+        WriteBlock(block->data, block->size);
+        QueueLock();
+        block->next = g_spare;
+        g_spare = block;
+        --g_queued;
+        NotifySpare();
+    }
+    // Drained and told to end: the threads write their own blocks from now.
+    g_async = false;
+    NotifySpare();
+    QueueUnlock();
+}
+
+// In the child of a fork: no writer there, and the parent's queued blocks
+// are the parent's to write.
+void WriterForked() {
+    g_async = false;
+    g_writer_started = false;
+    g_queue_head = nullptr;
+    g_queue_tail = nullptr;
+}
+
+void StartTheWriter() {
+    for (unsigned i = 0; i < kInFlight; ++i) {
+        Block* block = static_cast<Block*>(AllocZeroed(sizeof(Block)));
+        if (block == nullptr) {
+            return;
+        }
+        block->next = g_spare;
+        g_spare = block;
+    }
+    g_async = true;
+    g_writer_started = StartWriter(WriterMain, WriterForked);
+    g_async = g_writer_started;
+}
+
+void StopTheWriter() {
+    if (!g_writer_started) {
+        return;
+    }
+    QueueLock();
+    g_quit = true;
+    NotifyWork();
+    QueueUnlock();
+    JoinWriter();
+    g_writer_started = false;
+}
+
 // Writes the buffer's records as one block; the caller owns the buffer.
 void Flush(ThreadBuf* b) {
     if (b->records == 0) {
         return;
     }
     if (g_recording) {
-        unsigned char* h = b->block;
+        unsigned char* h = b->block->data;
         Put32(h, kBlockMagic);
         Put32(h + 4, b->used);
         Put32(h + 8, b->number);
         Put32(h + 12, b->records);
         Put32(h + 16, b->env);
         Put32(h + 20, Crc(Crc(0, h, 20), h + kBlockHeader, b->used));
-        WriteBlock(h, kBlockHeader + b->used);
+        b->block = Submit(b->block, kBlockHeader + b->used);
     }
     b->used = 0;
     b->records = 0;
@@ -358,9 +426,13 @@ ThreadBuf* NewBuffer() {
     }
     if (b == nullptr) {
         b = static_cast<ThreadBuf*>(AllocZeroed(sizeof(ThreadBuf)));
-        if (b != nullptr) {
+        Block* block = static_cast<Block*>(AllocZeroed(sizeof(Block)));
+        if (b != nullptr && block != nullptr) {
+            b->block = block;
             b->next = g_list;
             g_list = b;
+        } else {
+            b = nullptr;
         }
     }
     if (b != nullptr) {
@@ -422,7 +494,7 @@ void Begin(Frame* f, uint8_t entry, uint8_t flags) {
     f->l = LayoutOf(entry, flags);
     f->b = Acquire();
     if (f->b != nullptr) {
-        f->r = f->b->block + kBlockHeader + f->b->used;
+        f->r = f->b->block->data + kBlockHeader + f->b->used;
         f->r[0] = entry;
         f->r[1] = flags;
     }
@@ -769,10 +841,7 @@ void WriteHeader() {
 }
 
 void InitOnce() {
-    MakeCrc32cTable(&g_crc_table);
-#if defined(VXR_HW_CRC)
-    g_hw_crc = HasSse42();
-#endif
+    MakeCrc32c(&g_crc, true);
     char folder[kPathMax] = "";
     OwnFolder(folder, sizeof folder);
     static char ini[16384];
@@ -834,6 +903,7 @@ void InitOnce() {
     } else {
         g_recording = true;
         WriteHeader();
+        StartTheWriter();
     }
     Store(&g_ready, 1);
 }
@@ -862,6 +932,9 @@ void ProcessExit() {
     if (!Load(&g_ready)) {
         return;
     }
+    // The queued blocks first, then each thread's last one, in the order its
+    // thread filled them.
+    StopTheWriter();
     uint64_t calls = 0;
     Lock(&g_list_lock);
     for (ThreadBuf* b = g_list; b != nullptr; b = b->next) {
