@@ -101,9 +101,8 @@ __attribute__((target("sse4.2"))) inline uint32_t CrcStep(uint32_t c, const unsi
 #endif
 
 // Three chains over stretches of `len` bytes, for as long as 3 * len fit.
-__attribute__((target("sse4.2"))) inline uint32_t CrcThreeWay(const Crc32cShift& shift,
-                                                              size_t len, uint32_t c0,
-                                                              const unsigned char** pp,
+__attribute__((target("sse4.2"))) inline uint32_t CrcThreeWay(const Crc32cShift& shift, size_t len,
+                                                              uint32_t c0, const unsigned char** pp,
                                                               size_t* pn) {
     const unsigned char* p = *pp;
     size_t n = *pn;

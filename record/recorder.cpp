@@ -28,7 +28,13 @@ using namespace vxtrace;
 
 #if defined(__GNUC__) || defined(__clang__)
 #define VXR_COPY(d, s, n) __builtin_memcpy(d, s, n)
+#define VXR_INLINE inline __attribute__((always_inline))
+#define VXR_NOINLINE __attribute__((noinline))
+#define VXR_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
+#define VXR_INLINE __forceinline
+#define VXR_NOINLINE __declspec(noinline)
+#define VXR_UNLIKELY(x) (x)
 extern "C" void* __cdecl memcpy(void*, const void*, size_t);
 #pragma intrinsic(memcpy)
 #define VXR_COPY(d, s, n) memcpy(d, s, n)
@@ -442,27 +448,51 @@ ThreadBuf* NewBuffer() {
     return b;
 }
 
-// The calling thread's buffer, owned until Commit; null when nothing is
-// recorded any more.
-ThreadBuf* Acquire() {
+// The calling thread's buffer, from its first call on.
+VXR_NOINLINE ThreadBuf* FirstBuffer() {
+    ThreadBuf* b = NewBuffer();
+    if (b != nullptr) {
+        SetThreadValue(b);
+    }
+    return b;
+}
+
+VXR_NOINLINE void FlushFull(ThreadBuf* b) {
+    Flush(b);
+}
+
+// The calling thread's buffer, owned until End; null when nothing is
+// recorded any more. Room for the largest record is made here; the
+// floating-point environment is read here and acted on in End, so that the
+// read is done while the target runs.
+inline ThreadBuf* Acquire() {
     ThreadBuf* b = static_cast<ThreadBuf*>(ThreadValue());
-    if (b == nullptr) {
-        b = NewBuffer();
+    if (VXR_UNLIKELY(b == nullptr)) {
+        b = FirstBuffer();
         if (b == nullptr) {
             return nullptr;
         }
-        SetThreadValue(b);
     }
-    if (!CompareExchange(&b->state, kIdle, kBusy)) {
+    if (VXR_UNLIKELY(!CompareExchange(&b->state, kIdle, kBusy))) {
         return nullptr;
     }
-    // A call in another floating-point environment starts a block of its own.
-    const uint32_t env = FpEnv();
-    if (b->used + kMaxRecord > kPayload || (env != b->env && b->records != 0)) {
+    if (VXR_UNLIKELY(b->used + kMaxRecord > kPayload)) {
+        FlushFull(b);
+    }
+    return b;
+}
+
+// The record just stored at the end of the buffer ran in another
+// floating-point environment than the block's others: they go out as a
+// block of their own, and the record starts the next one.
+VXR_NOINLINE void NewEnvironment(ThreadBuf* b, unsigned char* r, unsigned size, uint32_t env) {
+    if (b->records != 0) {
+        unsigned char copy[kMaxRecord];
+        VXR_COPY(copy, r, size);
         Flush(b);
+        VXR_COPY(b->block->data + kBlockHeader, copy, size);
     }
     b->env = env;
-    return b;
 }
 
 // ---- one call ----
@@ -485,22 +515,24 @@ struct Frame {
     unsigned char* r = nullptr;
     uint8_t entry = 0;
     uint8_t flags = 0;
+    uint32_t env = 0;
     Layout l;
 };
 
-void Begin(Frame* f, uint8_t entry, uint8_t flags) {
+VXR_INLINE void Begin(Frame* f, uint8_t entry, uint8_t flags) {
     f->entry = entry;
     f->flags = flags;
     f->l = LayoutOf(entry, flags);
     f->b = Acquire();
     if (f->b != nullptr) {
+        f->env = FpEnv();
         f->r = f->b->block->data + kBlockHeader + f->b->used;
         f->r[0] = entry;
         f->r[1] = flags;
     }
 }
 
-void Ints(Frame* f, int a, int b, int c) {
+VXR_INLINE void Ints(Frame* f, int a, int b, int c) {
     if (f->r != nullptr) {
         Put32(f->r + f->l.ints, static_cast<uint32_t>(a));
         Put32(f->r + f->l.ints + 4, static_cast<uint32_t>(b));
@@ -509,14 +541,14 @@ void Ints(Frame* f, int a, int b, int c) {
     }
 }
 
-void Value(Frame* f, unsigned i, double v) {
+VXR_INLINE void Value(Frame* f, unsigned i, double v) {
     if (f->r != nullptr) {
         Put64(f->r + f->l.values + 8 * i, Bits(&v));
     }
 }
 
 // Point number i of the records before the call.
-void Before(Frame* f, unsigned i, const P* p) {
+VXR_INLINE void Before(Frame* f, unsigned i, const P* p) {
     if (f->r != nullptr) {
         Put64(f->r + f->l.before + 16 * i, Bits(&p->x));
         Put64(f->r + f->l.before + 16 * i + 8, Bits(&p->y));
@@ -545,8 +577,8 @@ bool Same(const Frame& f, const Outcome& a, const Outcome& b) {
     return true;
 }
 
-void PutOutcome(unsigned char* r, const Layout& l, unsigned at_int, unsigned at_res,
-                unsigned at_after, const Outcome& o) {
+VXR_INLINE void PutOutcome(unsigned char* r, const Layout& l, unsigned at_int, unsigned at_res,
+                           unsigned at_after, const Outcome& o) {
     Put32(r + at_int, static_cast<uint32_t>(o.ret));
     for (unsigned i = 0; i < l.nresult; ++i) {
         Put64(r + at_res + 8 * i, o.res[i]);
@@ -558,7 +590,7 @@ void PutOutcome(unsigned char* r, const Layout& l, unsigned at_int, unsigned at_
 
 // Stores the target's outcome (and the candidate's, when it differs) and
 // hands the buffer back.
-void End(Frame* f, const Outcome& t, const Outcome* c) {
+VXR_INLINE void End(Frame* f, const Outcome& t, const Outcome* c) {
     bool differs = false;
     if (c != nullptr && !Same(*f, t, *c)) {
         differs = true;
@@ -580,6 +612,9 @@ void End(Frame* f, const Outcome& t, const Outcome* c) {
     PutOutcome(r, l, 4, l.result, l.after, t);
     if (kShapes[f->entry].result != kResInt) {
         Put32(r + 4, 0);
+    }
+    if (VXR_UNLIKELY(f->env != b->env)) {
+        NewEnvironment(b, r, l.size, f->env);
     }
     b->used += l.size;
     b->records += 1;

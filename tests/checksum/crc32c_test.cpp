@@ -83,10 +83,25 @@ TEST(Crc32c, InstructionAgreesWithTable) {
         GTEST_SKIP() << "no SSE4.2 crc32 on this processor: the table alone is used";
     }
     const size_t s = vxtrace::kCrcShort, l = vxtrace::kCrcLong;
-    const size_t lengths[] = {1,         3,         7,         8,         9,
-                              15,        17,        3 * s - 1, 3 * s,     3 * s + 1,
-                              3 * s + 7, 6 * s + 5, 3 * l - 1, 3 * l,     3 * l + 1,
-                              3 * l + 3 * s + 9, 65536 - 88, (1u << 20) + 24, (1u << 20) + 5};
+    const size_t lengths[] = {1,
+                              3,
+                              7,
+                              8,
+                              9,
+                              15,
+                              17,
+                              3 * s - 1,
+                              3 * s,
+                              3 * s + 1,
+                              3 * s + 7,
+                              6 * s + 5,
+                              3 * l - 1,
+                              3 * l,
+                              3 * l + 1,
+                              3 * l + 3 * s + 9,
+                              65536 - 88,
+                              (1u << 20) + 24,
+                              (1u << 20) + 5};
     const std::vector<unsigned char> data = Noise((1u << 20) + 64, 7);
     for (size_t n : lengths) {
         for (size_t at = 0; at < 8; ++at) {
@@ -119,8 +134,8 @@ TEST(Crc32c, EveryChainCounts) {
     for (const Crc32c* k : {&Hw(), &Portable()}) {
         const uint32_t base = Crc32cUpdate(*k, 0, data.data(), n);
         for (size_t at : {size_t{0}, vxtrace::kCrcLong + 3, 2 * vxtrace::kCrcLong + 8,
-                          3 * vxtrace::kCrcLong + vxtrace::kCrcShort, 3 * vxtrace::kCrcLong +
-                          2 * vxtrace::kCrcShort + 1, n - 1}) {
+                          3 * vxtrace::kCrcLong + vxtrace::kCrcShort,
+                          3 * vxtrace::kCrcLong + 2 * vxtrace::kCrcShort + 1, n - 1}) {
             data[at] ^= 0x10;
             EXPECT_NE(base, Crc32cUpdate(*k, 0, data.data(), n)) << "bit flipped at " << at;
             data[at] ^= 0x10;

@@ -153,6 +153,28 @@ def case_shadow(a):
         fail(p.stderr)
 
 
+def case_rounding(a):
+    # A host that changes the rounding mode between short runs of calls: each
+    # call is recorded with the environment it ran in (a change starts a new
+    # block), so the trace replays with the same bits; under one mode for all
+    # the replay would differ, since the modes change the results.
+    trace = os.path.join(a.work, "rounding.trace")
+    want = digest(run([a.host, THREADS, CALLS, "1", "rounding"], expect=0))
+    if want == digest(run([a.host, THREADS, CALLS, "1", "runs"], expect=0)):
+        fail("the rounding modes changed no result: the case proves nothing")
+    p = run([a.host, THREADS, CALLS, "1", "rounding"], env=host_env(a, VARDIMOX_RECORD_FILE=trace),
+            expect=0)
+    if digest(p) != want or p.stderr:
+        fail("the recorded host got other results or a message:\n" + p.stdout + p.stderr)
+    info = run([a.trace_tool, trace], expect=0).stdout
+    m = re.search(r"(\d+) records in (\d+) blocks from 4 threads", info)
+    if not m or int(m.group(1)) < 4 * int(CALLS) or int(m.group(2)) < 1000:
+        fail("vardimox-trace: a block per run of one mode expected:\n" + info)
+    out = replay(a, trace, a.lib, 0).stdout
+    if "result: the same bits" not in out:
+        fail(out)
+
+
 def case_kill(a):
     # A host killed mid-run: every complete block reads back and replays; a
     # torn last block is reported, a damaged one before the end is an error,
@@ -277,6 +299,7 @@ def case_refuse(a):
 
 
 CASES = {"record": case_record, "compare": case_compare, "shadow": case_shadow,
+         "rounding": case_rounding,
          "kill": case_kill, "limit": case_limit, "refuse": case_refuse}
 
 if __name__ == "__main__":
