@@ -147,6 +147,10 @@ struct ThreadBuf {
     uint64_t calls;
     ThreadBuf* next;
     Block* block; // the block being filled, owned by the buffer's thread
+    // The fields above are written on every call by the buffer's thread
+    // alone: the padding keeps another thread's buffer, which the allocator
+    // may place right after this one, off their cache line.
+    unsigned char pad[128];
 };
 
 Fns g_target;
