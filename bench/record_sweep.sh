@@ -4,7 +4,8 @@
 #
 # What the recording library costs a host, on 1 to all cores: the overhead
 # program (record_overhead.cpp) through the library alone, recording to a
-# trace on a RAM disk and to /dev/null, and in shadow mode; each figure the
+# trace on a RAM disk and to /dev/null, and in shadow mode (the library as
+# its own candidate, so that no difference is written); each figure the
 # best of REPEAT runs, the runs of one thread count interleaved. Prints a
 # Markdown table: ns per call per thread, million calls per second, the
 # trace's bytes per call and the bytes per second written.
@@ -41,12 +42,12 @@ one() {
   local mode=$1 t=$2 out bytes=0
   case $mode in
   alone) out=$("$prog" "$t" "$calls") ;;
-  shm | null | shadow)
+  shm | null | shadow | shadownull)
     local file=$trace
-    [[ $mode == null ]] && file=/dev/null
+    [[ $mode == null || $mode == shadownull ]] && file=/dev/null
     local env=(LD_LIBRARY_PATH="$build/record" VARDIMOX_RECORD_TARGET="$lib"
       VARDIMOX_RECORD_FILE="$file" VARDIMOX_RECORD_MAX_MB=1000000)
-    [[ $mode == shadow ]] && env+=(VARDIMOX_SHADOW="$lib")
+    [[ $mode == shadow* ]] && env+=(VARDIMOX_SHADOW="$lib")
     out=$(env "${env[@]}" "$prog" "$t" "$calls" 2>/dev/null)
     [[ $file == "$trace" ]] && bytes=$(stat -c %s "$trace") && rm -f "$trace"
     ;;
@@ -56,7 +57,7 @@ one() {
   echo "$bytes"
 }
 
-modes=(alone shm null shadow)
+modes=(alone shm null shadow shadownull)
 echo "| threads | mode | ns per call per thread | million calls/s | bytes per call | trace GB/s |"
 echo "|---:|---|---:|---:|---:|---:|"
 for t in "${threads[@]}"; do
@@ -83,6 +84,7 @@ for t in "${threads[@]}"; do
     shm) name="recording, trace on $dir" ;;
     null) name="recording, trace to /dev/null" ;;
     shadow) name="shadow (the library beside itself), trace on $dir" ;;
+    shadownull) name="shadow, trace to /dev/null" ;;
     esac
     echo "| $t | $name | ${ns[$m]} | ${mc[$m]} | $per | $gbs |"
   done
