@@ -67,7 +67,8 @@ void QueueUnlock();
 void WaitWork();
 void NotifyWork();
 void WaitSpare();
-void NotifySpare();
+// Wakes one waiting thread (one block came back), or all of them.
+void NotifySpare(bool all);
 
 // Runs Init once, whichever thread gets there first.
 void CallOnce(void (*init)());

@@ -265,8 +265,12 @@ void NotifyWork() {
 void WaitSpare() {
     pthread_cond_wait(&g_spare, &g_queue);
 }
-void NotifySpare() {
-    pthread_cond_broadcast(&g_spare);
+void NotifySpare(bool all) {
+    if (all) {
+        pthread_cond_broadcast(&g_spare);
+    } else {
+        pthread_cond_signal(&g_spare);
+    }
 }
 
 void CallOnce(void (*init)()) {

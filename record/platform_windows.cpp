@@ -301,7 +301,7 @@ void QueueUnlock() {
 void WaitWork() {}
 void NotifyWork() {}
 void WaitSpare() {}
-void NotifySpare() {}
+void NotifySpare(bool) {}
 
 void Pause() {
 #if defined(__GNUC__) || defined(__clang__)

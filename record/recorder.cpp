@@ -366,11 +366,11 @@ void WriterMain() {
         block->next = g_spare;
         g_spare = block;
         --g_queued;
-        NotifySpare();
+        NotifySpare(false);
     }
     // Drained and told to end: the threads write their own blocks from now.
     g_async = false;
-    NotifySpare();
+    NotifySpare(true);
     QueueUnlock();
 }
 
