@@ -132,8 +132,10 @@ enum : long { kIdle = 0, kBusy = 1, kClosed = 2, kFree = 3 };
 constexpr uint32_t kPayload = 64 * 1024 - kBlockHeader - 64;
 
 // A block as it goes to the trace: the header, then the payload.
+struct ThreadBuf;
 struct Block {
     Block* next;
+    ThreadBuf* owner; // while queued
     uint32_t size;
     unsigned char data[kBlockHeader + kPayload];
 };
@@ -146,7 +148,8 @@ struct ThreadBuf {
     uint32_t used;
     uint64_t calls;
     ThreadBuf* next;
-    Block* block; // the block being filled, owned by the buffer's thread
+    Block* block;    // the block being filled, owned by the buffer's thread
+    unsigned queued; // its blocks with the writer (under the queue lock)
     // The fields above are written on every call by the buffer's thread
     // alone: the padding keeps another thread's buffer, which the allocator
     // may place right after this one, off their cache line.
@@ -180,7 +183,10 @@ constexpr unsigned kInFlight = 8;
 bool g_async = false;
 bool g_writer_started = false;
 bool g_quit = false;
-unsigned g_queued = 0; // blocks queued or being written
+bool g_writer_sleeps = false;
+constexpr int kWriterSpin = 20000;
+volatile long g_pending = 0; // blocks queued, for the writer to look at unlocked
+unsigned g_queued = 0;       // blocks queued or being written
 Block* g_queue_head = nullptr;
 Block* g_queue_tail = nullptr;
 Block* g_spare = nullptr; // kInFlight - g_queued of them
@@ -320,28 +326,38 @@ void WriteBlock(const unsigned char* p, size_t n) {
 
 // Hands a whole block to the writer, or writes it when there is none;
 // gives back the block to fill next.
-Block* Submit(Block* block, uint32_t size) {
+Block* Submit(ThreadBuf* b, uint32_t size) {
+    Block* block = b->block;
     block->size = size;
     QueueLock();
-    while (g_async && g_queued == kInFlight) {
+    // With every block in flight, a thread none of whose blocks is queued
+    // writes this one itself (its blocks stay in order): when the file is
+    // the bottleneck the threads write beside the writer, as they would
+    // without one. The others wait for a block to come back.
+    while (g_async && g_queued == kInFlight && b->queued != 0) {
         WaitSpare();
     }
-    if (!g_async) {
+    if (!g_async || g_queued == kInFlight) {
         QueueUnlock();
         WriteBlock(block->data, size);
         return block;
     }
     block->next = nullptr;
+    block->owner = b;
     if (g_queue_tail != nullptr) {
         g_queue_tail->next = block;
     } else {
         g_queue_head = block;
     }
     g_queue_tail = block;
+    Add(&g_pending, 1);
     ++g_queued;
+    ++b->queued;
     Block* next = g_spare;
     g_spare = next->next;
-    NotifyWork();
+    if (g_writer_sleeps) {
+        NotifyWork();
+    }
     QueueUnlock();
     return next;
 }
@@ -349,8 +365,21 @@ Block* Submit(Block* block, uint32_t size) {
 void WriterMain() {
     QueueLock();
     for (;;) {
+        // A writer that has just emptied the queue looks again for a moment
+        // before it sleeps: while a host is recording, the next block comes
+        // within microseconds, and a wake-up for each block would cost the
+        // host's threads more than the write.
+        if (g_queue_head == nullptr && !g_quit) {
+            QueueUnlock();
+            for (int spin = 0; spin < kWriterSpin && Load(&g_pending) == 0; ++spin) {
+                Pause();
+            }
+            QueueLock();
+        }
         while (g_queue_head == nullptr && !g_quit) {
+            g_writer_sleeps = true;
             WaitWork();
+            g_writer_sleeps = false;
         }
         Block* block = g_queue_head;
         if (block == nullptr) {
@@ -360,12 +389,14 @@ void WriterMain() {
         if (g_queue_head == nullptr) {
             g_queue_tail = nullptr;
         }
+        Add(&g_pending, -1);
         QueueUnlock();
         WriteBlock(block->data, block->size);
         QueueLock();
         block->next = g_spare;
         g_spare = block;
         --g_queued;
+        --block->owner->queued;
         NotifySpare(false);
     }
     // Drained and told to end: the threads write their own blocks from now.
@@ -381,6 +412,7 @@ void WriterForked() {
     g_writer_started = false;
     g_queue_head = nullptr;
     g_queue_tail = nullptr;
+    Store(&g_pending, 0);
 }
 
 void StartTheWriter() {
@@ -422,7 +454,7 @@ void Flush(ThreadBuf* b) {
         Put32(h + 12, b->records);
         Put32(h + 16, b->env);
         Put32(h + 20, Crc(Crc(0, h, 20), h + kBlockHeader, b->used));
-        b->block = Submit(b->block, kBlockHeader + b->used);
+        b->block = Submit(b, kBlockHeader + b->used);
     }
     b->used = 0;
     b->records = 0;
