@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build/bench}
+build=$(cd "${1:-build/bench}" && pwd)
 calls=${2:-2000000}
 repeat=${3:-5}
 shift $(($# < 3 ? $# : 3))
@@ -29,7 +29,7 @@ if ((${#threads[@]} == 0)); then
 fi
 dir=${VARDIMOX_SWEEP_DIR:-/dev/shm}
 prog=$build/bench/vardimox_record_overhead
-lib=$PWD/$build/src/libVardimox.so.1
+lib=$build/src/libVardimox.so.1
 trace=$dir/vardimox-sweep-$$.trace
 [[ -x $prog && -e $lib && -d $build/record ]] || {
   echo "build the bench preset first: cmake --workflow --preset bench" >&2
