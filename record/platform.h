@@ -56,9 +56,11 @@ void* ThreadValue();
 void SetThreadValue(void* v);
 
 // The trace writer's thread, running `main` until it returns; false where
-// there is none (the calling threads write then). `forked` runs in the child
-// of a fork, which has no writer.
-bool StartWriter(void (*main)(), void (*forked)());
+// there is none (the calling threads write then). Around a fork `fork_hook`
+// runs with kForkPrepare in the forking thread, then kForkParent in the
+// parent or kForkChild in the child, which has no writer.
+enum ForkPhase { kForkPrepare, kForkParent, kForkChild };
+bool StartWriter(void (*main)(), void (*fork_hook)(ForkPhase));
 void JoinWriter();
 // The writer's queue: one lock, a wait for work (the writer's) and a wait
 // for a spare block (the calling threads'), both under the lock.

@@ -207,32 +207,35 @@ pthread_cond_t g_work = PTHREAD_COND_INITIALIZER;
 pthread_cond_t g_spare = PTHREAD_COND_INITIALIZER;
 pthread_t g_writer;
 void (*g_writer_main)() = nullptr;
-void (*g_forked)() = nullptr;
+void (*g_fork_hook)(ForkPhase) = nullptr;
 
 void* WriterThread(void*) {
     g_writer_main();
     return nullptr;
 }
 
-// The queue lock is held across fork, so the child gets it free and its
-// queue as it stood.
+// The recorder's locks and the queue lock are held across fork, so that no
+// other thread (the writer in the middle of a block) holds one in the
+// child, where it would never be released.
 void BeforeFork() {
+    g_fork_hook(kForkPrepare);
     pthread_mutex_lock(&g_queue);
 }
 void AfterForkParent() {
     pthread_mutex_unlock(&g_queue);
+    g_fork_hook(kForkParent);
 }
 void AfterForkChild() {
     pthread_mutex_init(&g_queue, nullptr);
     pthread_cond_init(&g_work, nullptr);
     pthread_cond_init(&g_spare, nullptr);
-    g_forked();
+    g_fork_hook(kForkChild);
 }
 } // namespace
 
-bool StartWriter(void (*main)(), void (*forked)()) {
+bool StartWriter(void (*main)(), void (*fork_hook)(ForkPhase)) {
     g_writer_main = main;
-    g_forked = forked;
+    g_fork_hook = fork_hook;
     // Blocks the host's signals in the writer, so that they go to the host's
     // own threads as before.
     sigset_t all, old;

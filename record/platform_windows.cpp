@@ -288,7 +288,7 @@ namespace {
 SpinLock g_queue = {0};
 }
 
-bool StartWriter(void (*)(), void (*)()) {
+bool StartWriter(void (*)(), void (*)(ForkPhase)) {
     return false;
 }
 void JoinWriter() {}

@@ -405,14 +405,25 @@ void WriterMain() {
     QueueUnlock();
 }
 
-// In the child of a fork: no writer there, and the parent's queued blocks
-// are the parent's to write.
-void WriterForked() {
-    g_async = false;
-    g_writer_started = false;
-    g_queue_head = nullptr;
-    g_queue_tail = nullptr;
-    Store(&g_pending, 0);
+// Around a fork: the recorder's locks are taken (in the order the
+// recorder nests them) so that the child gets them free. The child has no
+// writer, and the parent's queued blocks are the parent's to write.
+void WriterFork(ForkPhase phase) {
+    if (phase == kForkPrepare) {
+        Lock(&g_list_lock);
+        Lock(&g_write_lock);
+        return;
+    }
+    if (phase == kForkChild) {
+        g_async = false;
+        g_writer_started = false;
+        g_writer_sleeps = false;
+        g_queue_head = nullptr;
+        g_queue_tail = nullptr;
+        Store(&g_pending, 0);
+    }
+    Unlock(&g_write_lock);
+    Unlock(&g_list_lock);
 }
 
 void StartTheWriter() {
@@ -425,7 +436,7 @@ void StartTheWriter() {
         g_spare = block;
     }
     g_async = true;
-    g_writer_started = StartWriter(WriterMain, WriterForked);
+    g_writer_started = StartWriter(WriterMain, WriterFork);
     g_async = g_writer_started;
 }
 

@@ -5,7 +5,7 @@
 // real host does, linked against the library in the ordinary way; run with
 // the recording library in its place, it is what gets recorded.
 //
-//   record_host THREADS CALLS [SEED [runs|rounding]]
+//   record_host THREADS CALLS [SEED [runs|rounding|fork]]
 //
 // Each thread makes CALLS calls (0: until the process is killed); the host
 // prints one digest of every bit the library gave back, so two runs with the
@@ -13,6 +13,8 @@
 // With "rounding" each thread changes the rounding mode between short runs
 // of calls (upward, to nearest, toward zero), as a host that sets it for a
 // stretch of its own work does; "runs" makes the same calls to nearest.
+// With "fork" the main thread forks children while the threads call, each of
+// which makes calls of its own and exits; the digest is the threads' alone.
 #include "host_work.h"
 
 #include <algorithm>
@@ -23,6 +25,9 @@
 #include <cstring>
 #include <cfenv>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -34,12 +39,13 @@ int main(int argc, char** argv) {
     const uint64_t calls = std::strtoull(argv[2], nullptr, 10);
     const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
     const bool runs = argc > 4;
+    const bool forks = runs && std::strcmp(argv[4], "fork") == 0;
     const bool rounding = runs && std::strcmp(argv[4], "rounding") == 0;
     std::vector<uint64_t> digests(static_cast<size_t>(threads));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
-            if (!runs) {
+            if (!runs || forks) {
                 digests[static_cast<size_t>(t)] = vxrecordhost::Work(seed * 1000 + t, calls);
                 return;
             }
@@ -57,6 +63,22 @@ int main(int argc, char** argv) {
             std::fesetround(FE_TONEAREST);
             digests[static_cast<size_t>(t)] = d.h;
         });
+    }
+    for (int i = 0; forks && i < 20; ++i) {
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("fork");
+            return 2;
+        }
+        if (child == 0) {
+            vxrecordhost::Work(seed * 7000 + i, 500);
+            std::exit(0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "child %d ended with status 0x%x\n", i, status);
+            return 2;
+        }
     }
     for (std::thread& t : pool) {
         t.join();

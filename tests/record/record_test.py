@@ -175,6 +175,25 @@ def case_rounding(a):
         fail(out)
 
 
+def case_fork(a):
+    # A host that forks while its threads record (the recorder's writer in
+    # the middle of a block, most likely): every child makes calls and exits,
+    # none hangs on a lock the writer held in the parent, the host gets its
+    # results, and the trace reads back and replays.
+    trace = os.path.join(a.work, "fork.trace")
+    want = plain_digest(a)
+    p = run([a.host, THREADS, CALLS, "1", "fork"], env=host_env(a, VARDIMOX_RECORD_FILE=trace),
+            expect=0, timeout=120)
+    if digest(p) != want or p.stderr:
+        fail("the forking host got other results or a message:\n" + p.stdout + p.stderr)
+    info = run([a.trace_tool, trace], expect=0).stdout
+    if "end: complete" not in info:
+        fail("vardimox-trace:\n" + info)
+    out = replay(a, trace, a.lib, 0).stdout
+    if "result: the same bits" not in out:
+        fail(out)
+
+
 def case_kill(a):
     # A host killed mid-run: every complete block reads back and replays; a
     # torn last block is reported, a damaged one before the end is an error,
@@ -299,7 +318,7 @@ def case_refuse(a):
 
 
 CASES = {"record": case_record, "compare": case_compare, "shadow": case_shadow,
-         "rounding": case_rounding,
+         "rounding": case_rounding, "fork": case_fork,
          "kill": case_kill, "limit": case_limit, "refuse": case_refuse}
 
 if __name__ == "__main__":
