@@ -17,21 +17,19 @@ namespace {
 using vxtrace::Crc32c;
 using vxtrace::Crc32cUpdate;
 
-const Crc32c& Hw() {
-    static Crc32c k = [] {
-        Crc32c c;
-        vxtrace::MakeCrc32c(&c, true);
-        return c;
-    }();
-    return k;
+Crc32c Made(bool allow_hw) {
+    Crc32c c;
+    vxtrace::MakeCrc32c(&c, allow_hw);
+    return c;
 }
 
+// The instruction where the processor has it, and the table.
+const Crc32c& Hw() {
+    static const Crc32c k = Made(true);
+    return k;
+}
 const Crc32c& Portable() {
-    static Crc32c k = [] {
-        Crc32c c;
-        vxtrace::MakeCrc32c(&c, false);
-        return c;
-    }();
+    static const Crc32c k = Made(false);
     return k;
 }
 

@@ -153,26 +153,36 @@ def case_shadow(a):
         fail(p.stderr)
 
 
+def recorded_run(a, mode, trace, want, timeout=300):
+    """Records the host's run in MODE: the host gets the results WANT names,
+    with no message; the trace reads back whole and replays with the same
+    bits on the library. Gives back vardimox-trace's report."""
+    p = run([a.host, THREADS, CALLS, "1", mode], env=host_env(a, VARDIMOX_RECORD_FILE=trace),
+            expect=0, timeout=timeout)
+    if digest(p) != want or p.stderr:
+        fail("%s: the recorded host got other results or a message:\n%s%s" %
+             (mode, p.stdout, p.stderr))
+    info = run([a.trace_tool, trace], expect=0).stdout
+    if "end: complete" not in info:
+        fail("%s: vardimox-trace:\n%s" % (mode, info))
+    out = replay(a, trace, a.lib, 0).stdout
+    if "result: the same bits" not in out:
+        fail("%s: %s" % (mode, out))
+    return info
+
+
 def case_rounding(a):
     # A host that changes the rounding mode between short runs of calls: each
     # call is recorded with the environment it ran in (a change starts a new
     # block), so the trace replays with the same bits; under one mode for all
     # the replay would differ, since the modes change the results.
-    trace = os.path.join(a.work, "rounding.trace")
     want = digest(run([a.host, THREADS, CALLS, "1", "rounding"], expect=0))
     if want == digest(run([a.host, THREADS, CALLS, "1", "runs"], expect=0)):
         fail("the rounding modes changed no result: the case proves nothing")
-    p = run([a.host, THREADS, CALLS, "1", "rounding"], env=host_env(a, VARDIMOX_RECORD_FILE=trace),
-            expect=0)
-    if digest(p) != want or p.stderr:
-        fail("the recorded host got other results or a message:\n" + p.stdout + p.stderr)
-    info = run([a.trace_tool, trace], expect=0).stdout
+    info = recorded_run(a, "rounding", os.path.join(a.work, "rounding.trace"), want)
     m = re.search(r"(\d+) records in (\d+) blocks from 4 threads", info)
     if not m or int(m.group(1)) < 4 * int(CALLS) or int(m.group(2)) < 1000:
         fail("vardimox-trace: a block per run of one mode expected:\n" + info)
-    out = replay(a, trace, a.lib, 0).stdout
-    if "result: the same bits" not in out:
-        fail(out)
 
 
 def case_fork(a):
@@ -180,18 +190,7 @@ def case_fork(a):
     # the middle of a block, most likely): every child makes calls and exits,
     # none hangs on a lock the writer held in the parent, the host gets its
     # results, and the trace reads back and replays.
-    trace = os.path.join(a.work, "fork.trace")
-    want = plain_digest(a)
-    p = run([a.host, THREADS, CALLS, "1", "fork"], env=host_env(a, VARDIMOX_RECORD_FILE=trace),
-            expect=0, timeout=120)
-    if digest(p) != want or p.stderr:
-        fail("the forking host got other results or a message:\n" + p.stdout + p.stderr)
-    info = run([a.trace_tool, trace], expect=0).stdout
-    if "end: complete" not in info:
-        fail("vardimox-trace:\n" + info)
-    out = replay(a, trace, a.lib, 0).stdout
-    if "result: the same bits" not in out:
-        fail(out)
+    recorded_run(a, "fork", os.path.join(a.work, "fork.trace"), plain_digest(a), timeout=120)
 
 
 def case_kill(a):
