@@ -172,13 +172,13 @@ uint64_t g_limit = 0;
 uint64_t g_written = 0;
 
 // The trace writer. A thread whose block is full queues it and goes on with
-// a free one; one background thread writes the queue in order, so the
+// a spare one; one background thread writes the queue in order, so the
 // calling threads pay neither the write nor the file system's cost of taking
-// the bytes. A fixed set of blocks is in flight: a thread that finds them
-// all queued waits for the writer, which bounds the memory and the calls a
-// killed host loses. Without a writer (Windows, a child after fork, or once
-// the process exits) each thread writes its own blocks. All of it under the
-// queue lock.
+// the bytes. A fixed set of blocks is in flight, which bounds the memory and
+// the calls a killed host loses; with all of them queued a thread writes its
+// block itself or waits (Submit). Without a writer (Windows, a child after
+// fork, or once the process exits) each thread writes its own blocks. All of
+// it under the queue lock.
 constexpr unsigned kInFlight = 8;
 bool g_async = false;
 bool g_writer_started = false;
@@ -426,7 +426,14 @@ void WriterFork(ForkPhase phase) {
     Unlock(&g_list_lock);
 }
 
+// During set-up, before any call is recorded. The writer waits for work
+// from the start and needs no spare block; without the spares the threads
+// write their own blocks, as where there is no writer.
 void StartTheWriter() {
+    g_writer_started = StartWriter(WriterMain, WriterFork);
+    if (!g_writer_started) {
+        return;
+    }
     for (unsigned i = 0; i < kInFlight; ++i) {
         Block* block = static_cast<Block*>(AllocZeroed(sizeof(Block)));
         if (block == nullptr) {
@@ -435,9 +442,9 @@ void StartTheWriter() {
         block->next = g_spare;
         g_spare = block;
     }
+    QueueLock();
     g_async = true;
-    g_writer_started = StartWriter(WriterMain, WriterFork);
-    g_async = g_writer_started;
+    QueueUnlock();
 }
 
 void StopTheWriter() {
