@@ -32,7 +32,17 @@ def run(cmd, env=None, expect=None, timeout=300):
         if k.startswith("VARDIMOX_"):
             del full[k]
     full.update(env or {})
-    p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=timeout)
+    # In a process group of its own, so that a program that does not end is
+    # ended with every process it started (a forked child that hangs).
+    proc = subprocess.Popen(cmd, env=full, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        fail("%s: no end within %d s" % (" ".join(cmd), timeout))
+    p = subprocess.CompletedProcess(cmd, proc.returncode, out, err)
     if expect is not None and p.returncode != expect:
         fail("%s: exit %d, expected %d\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
                                                    p.stderr))
