@@ -19,6 +19,7 @@
 #include <Vardimox.h>
 
 #include "crc32c.h"
+#include "export_names.h"
 #include "platform.h"
 #include "sha256.h"
 #include "machine.h"
@@ -81,49 +82,6 @@ struct Fns {
     int(VARDIMOX_CALL* circles)(P, double, P, double, P*, P*);
     int(VARDIMOX_CALL* line)(double, double, double, double, double, double, double, P*, P*);
 };
-
-#if defined(_WIN64)
-const char* const kMemberNames[10] = {
-    "??0CFloatPoint@@QEAA@XZ",
-    "??0CFloatPoint@@QEAA@NN@Z",
-    "??0CFloatPoint@@QEAA@HHH@Z",
-    "??4CFloatPoint@@QEAAAEAV0@AEBV0@@Z",
-    "??8CFloatPoint@@QEAAHAEAV0@@Z",
-    "??GCFloatPoint@@QEAA?AV0@AEAV0@@Z",
-    "?Distance@CFloatPoint@@QEAANAEAV1@@Z",
-    "?GetModulo@CFloatPoint@@QEAANXZ",
-    "?GetModuloSquare@CFloatPoint@@QEAANXZ",
-    "?SetPoint@CFloatPoint@@QEAAXNN@Z",
-};
-#elif defined(_WIN32)
-const char* const kMemberNames[10] = {
-    "??0CFloatPoint@@QAE@XZ",
-    "??0CFloatPoint@@QAE@NN@Z",
-    "??0CFloatPoint@@QAE@HHH@Z",
-    "??4CFloatPoint@@QAEAAV0@ABV0@@Z",
-    "??8CFloatPoint@@QAEHAAV0@@Z",
-    "??GCFloatPoint@@QAE?AV0@AAV0@@Z",
-    "?Distance@CFloatPoint@@QAENAAV1@@Z",
-    "?GetModulo@CFloatPoint@@QAENXZ",
-    "?GetModuloSquare@CFloatPoint@@QAENXZ",
-    "?SetPoint@CFloatPoint@@QAEXNN@Z",
-};
-#else
-const char* const kMemberNames[10] = {
-    "_ZN11CFloatPointC1Ev",
-    "_ZN11CFloatPointC1Edd",
-    "_ZN11CFloatPointC1Eiii",
-    "_ZN11CFloatPointaSERKS_",
-    "_ZN11CFloatPointeqERS_",
-    "_ZN11CFloatPointmiERS_",
-    "_ZN11CFloatPoint8DistanceERS_",
-    "_ZN11CFloatPoint9GetModuloEv",
-    "_ZN11CFloatPoint15GetModuloSquareEv",
-    "_ZN11CFloatPoint8SetPointEdd",
-};
-#endif
-const char* const kFreeNames[4] = {"ValidPoints", "TypeIntersectCircles", "IntersectCircles",
-                                   "IntersectCircleLine"};
 
 // A buffer's states: its thread is between calls, inside one, the buffer
 // was flushed at exit (no more recording), or its thread ended.
@@ -709,15 +667,12 @@ uint8_t RefFlag(const P* out, const P* ref, bool line) {
 // ---- set-up ----
 
 void Resolve(void* handle, Fns* fns, const char* path) {
-    void* p[14];
-    for (int i = 0; i < 10; ++i) {
-        p[i] = FindSymbol(handle, kMemberNames[i]);
+    void* p[kEntries];
+    for (int i = 0; i < kEntries; ++i) {
+        p[i] = FindSymbol(handle, kExportNames[i]);
     }
-    for (int i = 0; i < 4; ++i) {
-        p[10 + i] = FindSymbol(handle, kFreeNames[i]);
-    }
-    for (int i = 0; i < 14; ++i) {
-        const char* name = i < 10 ? kMemberNames[i] : kFreeNames[i - 10];
+    for (int i = 0; i < kEntries; ++i) {
+        const char* name = kExportNames[i];
         if (p[i] == nullptr) {
             char m[kPathMax + 256] = "vardimox-record: ";
             Cat(m, sizeof m, path);
