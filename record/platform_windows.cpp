@@ -38,6 +38,8 @@ __declspec(dllimport) DWORD __stdcall GetCurrentProcessId(void);
 __declspec(dllimport) void __stdcall OutputDebugStringA(const char*);
 __declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
+__declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
+__declspec(dllimport) BOOL __stdcall TerminateProcess(HANDLE, unsigned);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void*, size_t, DWORD, DWORD);
 __declspec(dllimport) DWORD __stdcall TlsAlloc(void);
 __declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
@@ -252,9 +254,14 @@ void Message(const char* text) {
     }
 }
 
+// Ends the host at once, as _exit does on Linux: ExitProcess would run every
+// DLL's detach code, this library's flush included, while the thread that
+// failed may be half-way through setting the recording up and the host's
+// other threads wait in the same set-up.
 void Fatal(const char* text) {
     Message(text);
-    ExitProcess(70);
+    TerminateProcess(GetCurrentProcess(), 70);
+    ExitProcess(70); // not reached: TerminateProcess of itself does not return
 }
 
 void* AllocZeroed(size_t n) {

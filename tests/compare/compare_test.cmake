@@ -49,15 +49,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 if(MODE STREQUAL "build-mingw")
   # The tool, its pictures and its trace replay (tools/trace, less
   # vardimox-trace's main).
-  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/svg/*.cpp
-    ${SOURCE_DIR}/tools/trace/*.cpp)
+  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/loader/*.cpp
+    ${SOURCE_DIR}/tools/svg/*.cpp ${SOURCE_DIR}/tools/trace/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tools/trace/main\\.cpp$")
   # -I src and -fno-math-errno: the tool decides which crossings go through
   # atan and cos with the routine's own inline tests.
   run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
     -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
     -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare
+    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
     -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "agree")

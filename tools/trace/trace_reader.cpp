@@ -26,7 +26,7 @@ Reader::~Reader() {
 
 bool Reader::Open(const std::string& path) {
     path_ = path;
-    MakeCrc32cTable(&crc_);
+    MakeCrc32c(&crc_, true);
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) {
         error_ = "cannot open '" + path + "': " + std::strerror(errno);
@@ -57,7 +57,7 @@ bool Reader::Open(const std::string& path) {
     std::vector<unsigned char> h(header_.bytes);
     std::memcpy(h.data(), fixed, 16);
     if (std::fread(h.data() + 16, 1, header_.bytes - 16, file_) != header_.bytes - 16 ||
-        Crc32cPortable(crc_, 0, h.data(), header_.bytes - 4) != Get32(&h[header_.bytes - 4])) {
+        Crc32cUpdate(crc_, 0, h.data(), header_.bytes - 4) != Get32(&h[header_.bytes - 4])) {
         error_ = "'" + path + "' has a damaged trace header (its CRC does not match)";
         return false;
     }
@@ -149,8 +149,7 @@ bool Reader::NextBlock() {
         error_ = "cannot read '" + path_ + "'";
         return false;
     }
-    const uint32_t crc =
-        Crc32cPortable(crc_, Crc32cPortable(crc_, 0, head, 20), block_.data(), length);
+    const uint32_t crc = Crc32cUpdate(crc_, Crc32cUpdate(crc_, 0, head, 20), block_.data(), length);
     const bool last = offset_ + kBlockHeader + length == size_;
     if (crc != Get32(head + 20)) {
         if (last) {

@@ -9,6 +9,7 @@
 #ifndef VARDIMOX_TOOLS_TRACE_READER_H
 #define VARDIMOX_TOOLS_TRACE_READER_H
 
+#include "crc32c.h"
 #include "trace_format.h"
 
 #include <cstdint>
@@ -85,7 +86,7 @@ class Reader {
     size_t at_ = 0;
     uint32_t block_records_ = 0, block_thread_ = 0, block_env_ = 0, seen_in_block_ = 0;
     uint64_t offset_ = 0, size_ = 0, blocks_ = 0, next_index_ = 0;
-    Crc32cTable crc_;
+    Crc32c crc_;
 };
 
 std::string HexBits(uint64_t u);

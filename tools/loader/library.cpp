@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "library.h"
 
+#include "export_names.h"
 #include "machine.h"
 
 #include <cerrno>
@@ -23,48 +24,6 @@
 namespace vxcompare {
 
 namespace {
-
-// The exported names of the members under each platform's encoding.
-#if defined(_WIN64)
-constexpr Entry kNames = {
-    "??0CFloatPoint@@QEAA@XZ",
-    "??0CFloatPoint@@QEAA@NN@Z",
-    "??0CFloatPoint@@QEAA@HHH@Z",
-    "??4CFloatPoint@@QEAAAEAV0@AEBV0@@Z",
-    "??8CFloatPoint@@QEAAHAEAV0@@Z",
-    "??GCFloatPoint@@QEAA?AV0@AEAV0@@Z",
-    "?Distance@CFloatPoint@@QEAANAEAV1@@Z",
-    "?GetModulo@CFloatPoint@@QEAANXZ",
-    "?GetModuloSquare@CFloatPoint@@QEAANXZ",
-    "?SetPoint@CFloatPoint@@QEAAXNN@Z",
-};
-#elif defined(_WIN32)
-constexpr Entry kNames = {
-    "??0CFloatPoint@@QAE@XZ",
-    "??0CFloatPoint@@QAE@NN@Z",
-    "??0CFloatPoint@@QAE@HHH@Z",
-    "??4CFloatPoint@@QAEAAV0@ABV0@@Z",
-    "??8CFloatPoint@@QAEHAAV0@@Z",
-    "??GCFloatPoint@@QAE?AV0@AAV0@@Z",
-    "?Distance@CFloatPoint@@QAENAAV1@@Z",
-    "?GetModulo@CFloatPoint@@QAENXZ",
-    "?GetModuloSquare@CFloatPoint@@QAENXZ",
-    "?SetPoint@CFloatPoint@@QAEXNN@Z",
-};
-#else
-constexpr Entry kNames = {
-    "_ZN11CFloatPointC1Ev",
-    "_ZN11CFloatPointC1Edd",
-    "_ZN11CFloatPointC1Eiii",
-    "_ZN11CFloatPointaSERKS_",
-    "_ZN11CFloatPointeqERS_",
-    "_ZN11CFloatPointmiERS_",
-    "_ZN11CFloatPoint8DistanceERS_",
-    "_ZN11CFloatPoint9GetModuloEv",
-    "_ZN11CFloatPoint15GetModuloSquareEv",
-    "_ZN11CFloatPoint8SetPointEdd",
-};
-#endif
 
 // What the file's header says it is built for, when the loader refused it:
 // "a 32-bit DLL (x86); this tool is 64-bit (x64)" and the like. Empty when
@@ -305,20 +264,20 @@ void Library::Load() {
         void* p = Find(name);
         std::memcpy(&fn, &p, sizeof p);
     };
-    bind(ctor_void_, kNames.ctor_void);
-    bind(ctor_dd_, kNames.ctor_dd);
-    bind(ctor_iii_, kNames.ctor_iii);
-    bind(assign_, kNames.assign);
-    bind(equal_, kNames.equal);
-    bind(sub_, kNames.sub);
-    bind(distance_, kNames.distance);
-    bind(modulo_, kNames.modulo);
-    bind(modulo_square_, kNames.modulo_square);
-    bind(set_point_, kNames.set_point);
-    bind(valid_, "ValidPoints");
-    bind(type_, "TypeIntersectCircles");
-    bind(circles_, "IntersectCircles");
-    bind(line_, "IntersectCircleLine");
+    bind(ctor_void_, vxtrace::kExportNames[vxtrace::kCtorVoid]);
+    bind(ctor_dd_, vxtrace::kExportNames[vxtrace::kCtorDD]);
+    bind(ctor_iii_, vxtrace::kExportNames[vxtrace::kCtorIII]);
+    bind(assign_, vxtrace::kExportNames[vxtrace::kAssign]);
+    bind(equal_, vxtrace::kExportNames[vxtrace::kEqual]);
+    bind(sub_, vxtrace::kExportNames[vxtrace::kSub]);
+    bind(distance_, vxtrace::kExportNames[vxtrace::kDistance]);
+    bind(modulo_, vxtrace::kExportNames[vxtrace::kModulo]);
+    bind(modulo_square_, vxtrace::kExportNames[vxtrace::kModuloSquare]);
+    bind(set_point_, vxtrace::kExportNames[vxtrace::kSetPoint]);
+    bind(valid_, vxtrace::kExportNames[vxtrace::kValidPoints]);
+    bind(type_, vxtrace::kExportNames[vxtrace::kTypeIntersectCircles]);
+    bind(circles_, vxtrace::kExportNames[vxtrace::kIntersectCircles]);
+    bind(line_, vxtrace::kExportNames[vxtrace::kIntersectCircleLine]);
 }
 
 void* Library::Find(const char* name) {

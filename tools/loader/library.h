@@ -7,8 +7,8 @@
 // Each library is loaded in place, alone, by a worker process of its own
 // (worker.h), so two files of one name (two Vardimox.dll) never meet in one
 // process and no copy of either is made.
-#ifndef VARDIMOX_TOOLS_COMPARE_LIBRARY_H
-#define VARDIMOX_TOOLS_COMPARE_LIBRARY_H
+#ifndef VARDIMOX_TOOLS_LOADER_LIBRARY_H
+#define VARDIMOX_TOOLS_LOADER_LIBRARY_H
 
 #include <string>
 
@@ -40,20 +40,6 @@ struct Point {
 #else
 #define VXC_CDECL
 #endif
-
-struct Entry {
-    // The names as the library exports them.
-    const char* ctor_void;
-    const char* ctor_dd;
-    const char* ctor_iii;
-    const char* assign;
-    const char* equal;
-    const char* sub;
-    const char* distance;
-    const char* modulo;
-    const char* modulo_square;
-    const char* set_point;
-};
 
 // Whether `path` may be handed to a loader: an existing regular file, readable,
 // of at most kMaxLibraryBytes. Empty if so, else what it is ("a directory",
