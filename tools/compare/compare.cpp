@@ -76,7 +76,6 @@ const char kUsage[] =
     "report or picture that could not be written.\n";
 
 constexpr uint64_t kMaxCount = 1000000000000ULL;
-constexpr double kLoadSeconds = 60; // a fresh Wine prefix alone takes about 5 s
 
 uint64_t Bits(double d) {
     uint64_t u;
@@ -423,39 +422,17 @@ class Run {
 };
 
 int Run::StartSide(Side& s) {
-    std::string error;
-    if (!s.worker.Start(&error)) {
-        return Refuse(error);
-    }
-    const Worker::Wait w = s.worker.Await(kLoadSeconds);
-    Shared* sh = s.worker.shared();
-    if (w == Worker::kTimedOut) {
-        s.worker.Stop();
-        return Refuse(std::string(1, s.name) + " ('" + s.path +
-                      "') did not finish loading within " +
-                      std::to_string(static_cast<int>(kLoadSeconds)) + " s");
-    }
-    if (w == Worker::kDied) {
-        const std::string death = s.worker.DeathText();
-        if (death.compare(0, 6, "exited") == 0) {
-            return Refuse(std::string(1, s.name) + " ended the process (" + death +
-                          ") while loading '" + s.path + "': its start-up code exits");
-        }
-        return Refuse(std::string(1, s.name) + " crashed (" + death + ") while loading '" + s.path +
-                      "': the file may be cut short or damaged, or its start-up code fails");
-    }
-    if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
-        s.worker.Stop();
-        return Refuse(sh->message);
-    }
-    if (sh->reply == kReplyEnvAtLoad) {
-        std::string what = DescribeFpChange(sh->env_before, sh->env_after);
-        load_failure_ = std::string(1, s.name) + " " + what.substr(0, what.find(" (")) +
-                        " when it is loaded" + what.substr(what.find(" ("));
-        s.worker.Stop();
+    std::string message;
+    switch (StartAndLoad(s.worker, s.name, s.path, &message)) {
+    case Loaded::kYes:
+        return 0;
+    case Loaded::kEnvChanged:
+        load_failure_ = message;
         return 1;
+    case Loaded::kRefused:
+        break;
     }
-    return 0;
+    return Refuse(message);
 }
 
 // A difference in the C runtime's share: the two sides call different

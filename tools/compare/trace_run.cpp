@@ -54,8 +54,6 @@ const char kUsage[] =
     "floating-point environment among them), 2 usage error, a library that cannot be\n"
     "used, or a trace that cannot be read.\n";
 
-constexpr double kLoadSeconds = 60; // a fresh Wine prefix alone takes about 5 s
-
 int Usage(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n%s", kTool, message.c_str(), kUsage);
     return 2;
@@ -269,34 +267,17 @@ class TraceRun {
 };
 
 int TraceRun::StartSide(Side& s) {
-    std::string error;
-    if (!s.worker.Start(&error)) {
-        return Refuse(error);
-    }
-    const Worker::Wait w = s.worker.Await(kLoadSeconds);
-    Shared* sh = s.worker.shared();
-    if (w == Worker::kTimedOut) {
-        s.worker.Stop();
-        return Refuse(std::string(1, s.name) + " ('" + s.path +
-                      "') did not finish loading within " +
-                      std::to_string(static_cast<int>(kLoadSeconds)) + " s");
-    }
-    if (w == Worker::kDied) {
-        return Refuse(std::string(1, s.name) + " ended (" + s.worker.DeathText() +
-                      ") while loading '" + s.path + "'");
-    }
-    if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
-        s.worker.Stop();
-        return Refuse(sh->message);
-    }
-    if (sh->reply == kReplyEnvAtLoad) {
-        std::string what = DescribeFpChange(sh->env_before, sh->env_after);
-        load_failure_ = std::string(1, s.name) + " " + what.substr(0, what.find(" (")) +
-                        " when it is loaded" + what.substr(what.find(" ("));
-        s.worker.Stop();
+    std::string message;
+    switch (StartAndLoad(s.worker, s.name, s.path, &message)) {
+    case Loaded::kYes:
+        return 0;
+    case Loaded::kEnvChanged:
+        load_failure_ = message;
         return 1;
+    case Loaded::kRefused:
+        break;
     }
-    return 0;
+    return Refuse(message);
 }
 
 Class TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,

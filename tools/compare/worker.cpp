@@ -577,4 +577,43 @@ std::string Worker::DeathText() const {
 
 #endif
 
+Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::string* message) {
+    const std::string side(1, name);
+    if (!worker.Start(message)) {
+        return Loaded::kRefused;
+    }
+    const Worker::Wait w = worker.Await(kLoadSeconds);
+    const Shared* sh = worker.shared();
+    if (w == Worker::kTimedOut) {
+        worker.Stop();
+        *message = side + " ('" + path + "') did not finish loading within " +
+                   std::to_string(static_cast<int>(kLoadSeconds)) + " s";
+        return Loaded::kRefused;
+    }
+    if (w == Worker::kDied) {
+        const std::string death = worker.DeathText();
+        if (death.compare(0, 6, "exited") == 0) {
+            *message = side + " ended the process (" + death + ") while loading '" + path +
+                       "': its start-up code exits";
+        } else {
+            *message = side + " crashed (" + death + ") while loading '" + path +
+                       "': the file may be cut short or damaged, or its start-up code fails";
+        }
+        return Loaded::kRefused;
+    }
+    if (sh->reply == kReplyLoadFailed || sh->reply == kReplySetupFailed) {
+        *message = sh->message;
+        worker.Stop();
+        return Loaded::kRefused;
+    }
+    if (sh->reply == kReplyEnvAtLoad) {
+        const std::string what = DescribeFpChange(sh->env_before, sh->env_after);
+        *message = side + " " + what.substr(0, what.find(" (")) + " when it is loaded" +
+                   what.substr(what.find(" ("));
+        worker.Stop();
+        return Loaded::kEnvChanged;
+    }
+    return Loaded::kYes;
+}
+
 } // namespace vxcompare

@@ -135,6 +135,20 @@ class Worker {
 #endif
 };
 
+// How long a worker may take to load its library: a fresh Wine prefix alone
+// takes about 5 s.
+constexpr double kLoadSeconds = 60;
+
+enum class Loaded {
+    kYes,        // the library is loaded; the worker waits for work
+    kRefused,    // it cannot be used (exit 2): *message says why
+    kEnvChanged, // loading it changed the floating-point control bits (a
+                 // difference, exit 1): *message says how
+};
+// Starts the worker of library `name` ('A' or 'B', the report's name for it)
+// and waits until it has loaded `path`; the worker is stopped unless kYes.
+Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::string* message);
+
 // The worker mode of the tool on Windows: `--vardimox-worker M Q R`, the
 // inherited handles of the shared memory and of the two events.
 int WorkerProcessMain(int argc, char** argv);
