@@ -214,32 +214,6 @@ void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outc
     }
 }
 
-const char* VerdictText(Verdict v) {
-    switch (v) {
-    case kSame:
-        return "the same bits";
-    case kNaNOnly:
-        return "NaN sign or payload differs";
-    case kRuntime:
-        return "differs in the C runtime's share (atan and cos)";
-    default:
-        return "DIFFERENT";
-    }
-}
-
-const char* VerdictKey(Verdict v) {
-    switch (v) {
-    case kSame:
-        return "same";
-    case kNaNOnly:
-        return "nan-only";
-    case kRuntime:
-        return "c-runtime";
-    default:
-        return "different";
-    }
-}
-
 void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
                Verdict v) {
     std::printf("case %" PRIu64 ": %s, %s\n", index, kKindNames[c.kind], VerdictText(v));

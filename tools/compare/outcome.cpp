@@ -91,4 +91,30 @@ std::string GuardText(const Case& c, int guard) {
     return std::string(past ? "wrote past " : "wrote before ") + (past ? last : first);
 }
 
+const char* VerdictText(Verdict v) {
+    switch (v) {
+    case kSame:
+        return "the same bits";
+    case kNaNOnly:
+        return "NaN sign or payload differs";
+    case kRuntime:
+        return "differs in the C runtime's share (atan and cos)";
+    default:
+        return "DIFFERENT";
+    }
+}
+
+const char* VerdictKey(Verdict v) {
+    switch (v) {
+    case kSame:
+        return "same";
+    case kNaNOnly:
+        return "nan-only";
+    case kRuntime:
+        return "c-runtime";
+    default:
+        return "different";
+    }
+}
+
 } // namespace vxcompare

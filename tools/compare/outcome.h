@@ -63,6 +63,11 @@ enum Verdict { kSame, kNaNOnly, kDifferent, kRuntime };
 
 Verdict Compare(const Outcome& a, const Outcome& b);
 
+// The verdict of one case or recorded call as the report shows it ("the same
+// bits", "DIFFERENT", ...) and as --json names it ("same", "different", ...).
+const char* VerdictText(Verdict v);
+const char* VerdictKey(Verdict v);
+
 bool IsNaN(uint64_t u);
 
 // "wrote past slot 1" and the like, for a guard code of this kind of case.

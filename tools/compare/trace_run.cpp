@@ -78,9 +78,6 @@ struct Options {
     uint64_t record = 0;
 };
 
-// What became of one record: the verdict, and the guard a side overwrote.
-enum Class { kClassSame, kClassNaNOnly, kClassRuntime, kClassDifferent };
-
 struct Side {
     char name;
     std::string path;
@@ -88,11 +85,13 @@ struct Side {
     Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
 };
 
+// A record to show: what became of it, the verdict, and the guard a side
+// overwrote.
 struct Shown {
     Record r;
     Record::Out a, b;
     uint32_t guard_a = 0, guard_b = 0;
-    Class c;
+    Verdict c;
 };
 
 struct Failure {
@@ -166,32 +165,6 @@ void PrintOut(const char* side, const Record& r, const Record::Out& me, const Re
     }
 }
 
-const char* ClassText(Class c) {
-    switch (c) {
-    case kClassSame:
-        return "the same bits";
-    case kClassNaNOnly:
-        return "NaN sign or payload differs";
-    case kClassRuntime:
-        return "differs in the C runtime's share (atan and cos)";
-    default:
-        return "DIFFERENT";
-    }
-}
-
-const char* ClassKey(Class c) {
-    switch (c) {
-    case kClassSame:
-        return "same";
-    case kClassNaNOnly:
-        return "nan-only";
-    case kClassRuntime:
-        return "c-runtime";
-    default:
-        return "different";
-    }
-}
-
 std::string JsonOut(const Record& r, const Record::Out& o, uint32_t guard) {
     std::string s = "{";
     if (vxtrace::kShapes[r.entry].result == vxtrace::kResInt) {
@@ -245,8 +218,8 @@ class TraceRun {
     int StartSide(Side& s);
     void Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
                uint32_t gb);
-    Class Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-                   uint32_t gb, double* rel) const;
+    Verdict Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+                     uint32_t gb, double* rel) const;
     int Report(double seconds, bool read_error);
     std::string JsonRecord(const Shown& d) const;
     void PrintRecord(const Shown& d) const;
@@ -280,18 +253,18 @@ int TraceRun::StartSide(Side& s) {
     return Refuse(message);
 }
 
-Class TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-                         uint32_t gb, double* rel) const {
+Verdict TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
+                           uint32_t gb, double* rel) const {
     *rel = 0;
     if (ga != 0 || gb != 0) {
-        return kClassDifferent;
+        return kDifferent;
     }
     const vxtrace::Verdict v = vxtrace::Compare(r, a, b);
     if (v == vxtrace::kSame) {
-        return kClassSame;
+        return kSame;
     }
     if (v == vxtrace::kNaNOnly) {
-        return kClassNaNOnly;
+        return kNaNOnly;
     }
     // The C runtime's share: only where the two sides' atan and cos may
     // rightly differ, only in a call the routine sends through them, with
@@ -300,35 +273,35 @@ Class TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, con
         b.ret != 1 ||
         !ThroughAtanCos(D(r.values[0]), D(r.values[1]), D(r.values[2]), D(r.values[3]),
                         D(r.values[4]), D(r.values[5]))) {
-        return kClassDifferent;
+        return kDifferent;
     }
     for (unsigned i = 0; i < r.layout.nafter; ++i) {
         if (a.after[i] == b.after[i]) {
             continue;
         }
         if (IsNaN(a.after[i]) || IsNaN(b.after[i])) {
-            return kClassDifferent;
+            return kDifferent;
         }
         const double d = RelativeDifference(D(a.after[i]), D(b.after[i]));
         *rel = d > *rel ? d : *rel;
     }
-    return kClassRuntime;
+    return kRuntime;
 }
 
 void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
                      uint32_t gb) {
     double rel = 0;
-    const Class c = Classify(r, a, ga, b, gb, &rel);
+    const Verdict c = Classify(r, a, ga, b, gb, &rel);
     Tally& t = tally_[r.entry];
     ++t.cases;
     switch (c) {
-    case kClassSame:
+    case kSame:
         ++t.same;
         break;
-    case kClassNaNOnly:
+    case kNaNOnly:
         ++t.nan_only;
         break;
-    case kClassRuntime:
+    case kRuntime:
         ++t.runtime;
         t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
         break;
@@ -336,8 +309,8 @@ void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const R
         ++t.different;
         break;
     }
-    const bool counts = c == kClassDifferent || (c == kClassNaNOnly && o_.strict_nan) ||
-                        (c == kClassRuntime && o_.strict_runtime);
+    const bool counts =
+        c == kDifferent || (c == kNaNOnly && o_.strict_nan) || (c == kRuntime && o_.strict_runtime);
     if (counts) {
         ++failing_;
     }
@@ -357,7 +330,7 @@ std::string TraceRun::JsonRecord(const Shown& d) const {
     return "{\"record\": " + std::to_string(d.r.index) +
            ", \"thread\": " + std::to_string(d.r.thread) +
            ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[d.r.entry]) +
-           ", \"verdict\": " + vxjson::String(ClassKey(d.c)) +
+           ", \"verdict\": " + vxjson::String(VerdictKey(d.c)) +
            ", \"inputs\": " + vxtrace::RecordInputsJson(d.r) +
            ", \"a\": " + JsonOut(d.r, d.a, d.guard_a) + ", \"b\": " + JsonOut(d.r, d.b, d.guard_b) +
            ", \"replay\": " + vxjson::String(ReplayLine(o_, d.r.index)) + "}";
@@ -365,7 +338,7 @@ std::string TraceRun::JsonRecord(const Shown& d) const {
 
 void TraceRun::PrintRecord(const Shown& d) const {
     std::printf("record %" PRIu64 " (thread %u): %s, %s\n", d.r.index, d.r.thread,
-                vxtrace::kEntryNames[d.r.entry], ClassText(d.c));
+                vxtrace::kEntryNames[d.r.entry], VerdictText(d.c));
     std::printf("  inputs:\n");
     PrintInputs(d.r);
     PrintOut(two() ? "A" : "trace", d.r, d.a, &d.b, d.guard_a);
