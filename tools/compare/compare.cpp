@@ -339,14 +339,6 @@ int Refuse(const std::string& message) {
     return 2;
 }
 
-// A library's side: its worker and what became of it.
-struct Side {
-    char name;
-    std::string path;
-    Worker worker;
-    Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
-};
-
 // What ended a worker's batch early.
 struct Failure {
     char side;
@@ -376,7 +368,6 @@ class Run {
     }
     // Starts a side's worker and waits until it has loaded its library. 0, or
     // the exit status to end with (a message printed).
-    int StartSide(Side& s);
     void Count(uint64_t index, const Outcome& a, const Outcome& b);
     int Report(double seconds);
     void PrintFailure(const Failure& f);
@@ -394,20 +385,6 @@ class Run {
     uint64_t total_ = 0;
     uint64_t failing_ = 0;
 };
-
-int Run::StartSide(Side& s) {
-    std::string message;
-    switch (StartAndLoad(s.worker, s.name, s.path, &message)) {
-    case Loaded::kYes:
-        return 0;
-    case Loaded::kEnvChanged:
-        load_failure_ = message;
-        return 1;
-    case Loaded::kRefused:
-        break;
-    }
-    return Refuse(message);
-}
 
 // A difference in the C runtime's share: the two sides call different
 // runtimes (or run on different CPU features), the case is a crossing the
@@ -469,7 +446,7 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
 int Run::Main() {
     // Both workers first, before this process does anything else.
     for (Side* s : {&a_, &b_}) {
-        const int status = StartSide(*s);
+        const int status = StartSide(*s, &load_failure_);
         if (status == 2) {
             return status;
         }
@@ -609,7 +586,7 @@ int Run::Main() {
             for (int k = 0; k < 2; ++k) {
                 if (stop[k]) {
                     sides[k]->worker.Stop();
-                    const int status = StartSide(*sides[k]);
+                    const int status = StartSide(*sides[k], &load_failure_);
                     if (status != 0) {
                         return status == 2 ? status : Report(0);
                     }

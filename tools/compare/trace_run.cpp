@@ -78,13 +78,6 @@ struct Options {
     uint64_t record = 0;
 };
 
-struct Side {
-    char name;
-    std::string path;
-    Worker worker;
-    Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
-};
-
 // A record to show: what became of it, the verdict, and the guard a side
 // overwrote.
 struct Shown {
@@ -215,7 +208,6 @@ class TraceRun {
     int Main();
 
   private:
-    int StartSide(Side& s);
     void Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
                uint32_t gb);
     Verdict Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
@@ -238,20 +230,6 @@ class TraceRun {
     bool found_ = false;
     SummaryNotes notes_;
 };
-
-int TraceRun::StartSide(Side& s) {
-    std::string message;
-    switch (StartAndLoad(s.worker, s.name, s.path, &message)) {
-    case Loaded::kYes:
-        return 0;
-    case Loaded::kEnvChanged:
-        load_failure_ = message;
-        return 1;
-    case Loaded::kRefused:
-        break;
-    }
-    return Refuse(message);
-}
 
 Verdict TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
                            uint32_t gb, double* rel) const {
@@ -384,7 +362,7 @@ int TraceRun::Main() {
         sides_.back()->worker.SetMode(kModeTrace, !o_.ignore_fp_state);
     }
     for (auto& s : sides_) {
-        const int status = StartSide(*s);
+        const int status = StartSide(*s, &load_failure_);
         if (status == 2) {
             return status;
         }
@@ -551,7 +529,7 @@ int TraceRun::Main() {
             for (size_t k = 0; k < sides_.size(); ++k) {
                 if (stop[k]) {
                     sides_[k]->worker.Stop();
-                    const int status = StartSide(*sides_[k]);
+                    const int status = StartSide(*sides_[k], &load_failure_);
                     if (status != 0) {
                         return status == 2 ? status : Report(0, false);
                     }

@@ -577,6 +577,10 @@ std::string Worker::DeathText() const {
 
 #endif
 
+namespace {
+
+enum class Loaded { kYes, kRefused, kEnvChanged };
+
 Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::string* message) {
     const std::string side(1, name);
     if (!worker.Start(message)) {
@@ -614,6 +618,23 @@ Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::str
         return Loaded::kEnvChanged;
     }
     return Loaded::kYes;
+}
+
+} // namespace
+
+int StartSide(Side& side, std::string* load_failure) {
+    std::string message;
+    switch (StartAndLoad(side.worker, side.name, side.path, &message)) {
+    case Loaded::kYes:
+        return 0;
+    case Loaded::kEnvChanged:
+        *load_failure = message;
+        return 1;
+    case Loaded::kRefused:
+        break;
+    }
+    std::fprintf(stderr, "vardimox-compare: %s\n", message.c_str());
+    return 2;
 }
 
 } // namespace vxcompare

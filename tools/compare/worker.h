@@ -139,15 +139,20 @@ class Worker {
 // takes about 5 s.
 constexpr double kLoadSeconds = 60;
 
-enum class Loaded {
-    kYes,        // the library is loaded; the worker waits for work
-    kRefused,    // it cannot be used (exit 2): *message says why
-    kEnvChanged, // loading it changed the floating-point control bits (a
-                 // difference, exit 1): *message says how
+// A library's side of a run: its name in the report ('A' or 'B'), its path
+// and its worker.
+struct Side {
+    char name;
+    std::string path;
+    Worker worker;
+    Side(char n, const std::string& p) : name(n), path(p), worker(p) {}
 };
-// Starts the worker of library `name` ('A' or 'B', the report's name for it)
-// and waits until it has loaded `path`; the worker is stopped unless kYes.
-Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::string* message);
+
+// Starts a side's worker and waits until it has loaded its library:
+// 0 loaded, the worker waits for work; 1 loading changed the floating-point
+// control bits, a difference (*load_failure says how); 2 the library cannot
+// be used, said on stderr. The worker is stopped unless 0.
+int StartSide(Side& side, std::string* load_failure);
 
 // The worker mode of the tool on Windows: `--vardimox-worker M Q R`, the
 // inherited handles of the shared memory and of the two events.
