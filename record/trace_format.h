@@ -213,6 +213,24 @@ inline uint32_t PackFpEnv(uint16_t x87, uint32_t mxcsr) {
     return (static_cast<uint32_t>(mxcsr & 0xffc0u) << 16) | x87;
 }
 
+// The sticky floating-point exception flags one call raised, in the same
+// bits on every processor and in every file that carries them: a trace's
+// records, the outcomes vardimox-compare's workers hand back. Each is the
+// flag IEEE 754 names; kFpDenormal is x86's denormal-operand flag, which
+// other processors do not have.
+enum FpFlag : uint8_t {
+    kFpInvalid = 1,
+    kFpDivByZero = 2,
+    kFpOverflow = 4,
+    kFpUnderflow = 8,
+    kFpInexact = 16,
+    kFpDenormal = 32,
+};
+// The flags a host can trap on with the library's results unchanged; the
+// others differ where the library skips an operation that cannot change a
+// result.
+constexpr uint8_t kFpTrapFlags = kFpInvalid | kFpDivByZero | kFpOverflow;
+
 // Little-endian stores and loads, byte by byte: the same bytes on every host.
 inline void Put32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
