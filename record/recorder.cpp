@@ -41,46 +41,22 @@ extern "C" void* __cdecl memcpy(void*, const void*, size_t);
 #define VXR_COPY(d, s, n) memcpy(d, s, n)
 #endif
 
-// The members are called through plain function pointers with the object
-// as an explicit first argument (the same conventions vardimox-compare
-// uses): on 32-bit Windows __thiscall is __fastcall with an unused second
-// argument in EDX.
-#if defined(_WIN32) && !defined(_WIN64)
-#define VXR_MEMBER __fastcall
-#define VXR_EDX , int
-#define VXR_EDX_ARG , 0
-#else
-#define VXR_MEMBER
-#define VXR_EDX
-#define VXR_EDX_ARG
-#endif
+// The calling conventions of the entry points (tools/entry/vardimox_entries.h).
+#define VXR_MEMBER VXE_MEMBER
+#define VXR_EDX VXE_EDX
+#define VXR_EDX_ARG VXE_EDX_ARG
 
 namespace vxrec {
 namespace {
 
 typedef CFloatPoint P;
 
+// The target's entry points, typed as a host calls them
+// (tools/entry/vardimox_entries.h).
 struct Fns {
-    void*(VXR_MEMBER* ctor_void)(P* VXR_EDX);
-    void*(VXR_MEMBER* ctor_dd)(P* VXR_EDX, double, double);
-    void*(VXR_MEMBER* ctor_iii)(P* VXR_EDX, int, int, int);
-    P*(VXR_MEMBER* assign)(P* VXR_EDX, const P*);
-    int(VXR_MEMBER* equal)(P* VXR_EDX, P*);
-#if defined(_WIN32)
-    // MSVC returns a point through a hidden pointer, after this.
-    P*(VXR_MEMBER* sub)(P* VXR_EDX, P*, P*);
-#else
-    // The Itanium ABI returns the two doubles in registers.
-    P (*sub)(P*, P*);
-#endif
-    double(VXR_MEMBER* distance)(P* VXR_EDX, P*);
-    double(VXR_MEMBER* modulo)(P* VXR_EDX);
-    double(VXR_MEMBER* modulo_square)(P* VXR_EDX);
-    void(VXR_MEMBER* set_point)(P* VXR_EDX, double, double);
-    int(VARDIMOX_CALL* valid)(double, double, double, double, double, double);
-    int(VARDIMOX_CALL* type)(P, double, P, double);
-    int(VARDIMOX_CALL* circles)(P, double, P, double, P*, P*);
-    int(VARDIMOX_CALL* line)(double, double, double, double, double, double, double, P*, P*);
+#define VXR_FIELD(id, field, ret, conv, params) ret(conv* field) params;
+    VARDIMOX_ENTRY_TYPES(VXR_FIELD)
+#undef VXR_FIELD
 };
 
 // A buffer's states: its thread is between calls, inside one, the buffer
@@ -691,20 +667,9 @@ void Resolve(void* handle, Fns* fns, const char* path) {
             Fatal(m);
         }
     }
-    VXR_COPY(&fns->ctor_void, &p[0], sizeof p[0]);
-    VXR_COPY(&fns->ctor_dd, &p[1], sizeof p[0]);
-    VXR_COPY(&fns->ctor_iii, &p[2], sizeof p[0]);
-    VXR_COPY(&fns->assign, &p[3], sizeof p[0]);
-    VXR_COPY(&fns->equal, &p[4], sizeof p[0]);
-    VXR_COPY(&fns->sub, &p[5], sizeof p[0]);
-    VXR_COPY(&fns->distance, &p[6], sizeof p[0]);
-    VXR_COPY(&fns->modulo, &p[7], sizeof p[0]);
-    VXR_COPY(&fns->modulo_square, &p[8], sizeof p[0]);
-    VXR_COPY(&fns->set_point, &p[9], sizeof p[0]);
-    VXR_COPY(&fns->valid, &p[10], sizeof p[0]);
-    VXR_COPY(&fns->type, &p[11], sizeof p[0]);
-    VXR_COPY(&fns->circles, &p[12], sizeof p[0]);
-    VXR_COPY(&fns->line, &p[13], sizeof p[0]);
+#define VXR_BIND(id, field, ...) VXR_COPY(&fns->field, &p[k##id], sizeof p[0]);
+    VARDIMOX_ENTRY_TYPES(VXR_BIND)
+#undef VXR_BIND
 }
 
 void* LoadInto(const char* path, Fns* fns, const char* role) {

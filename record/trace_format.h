@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vardimox_entries.h>
+
 namespace vxtrace {
 
 // The format version this code writes and reads. A reader refuses a trace
@@ -65,23 +67,13 @@ enum HeaderField : size_t {
 };
 constexpr uint32_t kFlagShadow = 1;
 
-// The entry points, numbered as a record's first byte stores them.
+// The entry points, numbered as a record's first byte stores them
+// (tools/entry/vardimox_entries.h lists them).
 enum Entry : uint8_t {
-    kCtorVoid,
-    kCtorDD,
-    kCtorIII,
-    kAssign,
-    kEqual,
-    kSub,
-    kDistance,
-    kModulo,
-    kModuloSquare,
-    kSetPoint,
-    kValidPoints,
-    kTypeIntersectCircles,
-    kIntersectCircles,
-    kIntersectCircleLine,
-    kEntries
+#define VXT_ENUM(id, ...) k##id,
+    VARDIMOX_ENTRIES(VXT_ENUM)
+#undef VXT_ENUM
+        kEntries
 };
 
 // A record's second byte.
@@ -110,6 +102,7 @@ enum ResultKind : uint8_t { kResNone, kResInt, kResDouble, kResPoint };
 //            record of its own;
 //   result   a double result, or a returned point (x, y);
 //   after    the same records after the call (a constructor has no before).
+// operator='s int result is 1 when it returned this object.
 // A shadow difference appends the candidate's result int (8 bytes, padded),
 // result doubles and after-records in the same layout.
 struct Shape {
@@ -121,37 +114,16 @@ struct Shape {
 };
 
 constexpr Shape kShapes[kEntries] = {
-    {0, 0, 0, 2, kResNone},   // CFloatPoint()
-    {0, 2, 0, 2, kResNone},   // CFloatPoint(double, double)
-    {3, 0, 0, 2, kResNone},   // CFloatPoint(int, int, int)
-    {0, 0, 4, 4, kResInt},    // operator=: result 1 when it returned this object
-    {0, 0, 4, 4, kResInt},    // operator==
-    {0, 0, 4, 4, kResPoint},  // operator-
-    {0, 0, 4, 4, kResDouble}, // Distance
-    {0, 0, 2, 2, kResDouble}, // GetModulo
-    {0, 0, 2, 2, kResDouble}, // GetModuloSquare
-    {0, 2, 2, 2, kResNone},   // SetPoint
-    {0, 6, 0, 0, kResInt},    // ValidPoints
-    {0, 6, 0, 0, kResInt},    // TypeIntersectCircles
-    {0, 6, 2, 2, kResInt},    // IntersectCircles
-    {0, 7, 4, 4, kResInt},    // IntersectCircleLine
+#define VXT_SHAPE(id, shown, dem, ita, m86, m64, ints, values, before, after, result, ...)         \
+    {ints, values, before, after, kRes##result},
+    VARDIMOX_ENTRIES(VXT_SHAPE)
+#undef VXT_SHAPE
 };
 
 constexpr const char* kEntryNames[kEntries] = {
-    "CFloatPoint::CFloatPoint()",
-    "CFloatPoint::CFloatPoint(double, double)",
-    "CFloatPoint::CFloatPoint(int, int, int)",
-    "CFloatPoint::operator=",
-    "CFloatPoint::operator==",
-    "CFloatPoint::operator-",
-    "CFloatPoint::Distance",
-    "CFloatPoint::GetModulo",
-    "CFloatPoint::GetModuloSquare",
-    "CFloatPoint::SetPoint",
-    "ValidPoints",
-    "TypeIntersectCircles",
-    "IntersectCircles",
-    "IntersectCircleLine",
+#define VXT_NAME(id, shown, ...) shown,
+    VARDIMOX_ENTRIES(VXT_NAME)
+#undef VXT_NAME
 };
 
 inline bool UsesRef(uint8_t entry) {

@@ -82,7 +82,7 @@ endif()
 # The faults, on both platforms. Each case: a name; the fixture, by its
 # fault; the options; the exit status; a pattern the output matches.
 fault_case(crash crash "--cases 100000" 1
-  "B crashed \\(${crash}\\) in IntersectCircles on case [0-9]+, at address 0x0+\n  inputs:\n    x1 +0x[0-9a-f]+ \\([^)]+\\)\n.*  A: result [0-9]\n.*replay: vardimox-compare [^\n]+ --seed 1 --replay [0-9]+\n")
+  "B crashed \\(${crash}\\) in IntersectCircles on case [0-9]+, at address 0x0+\n  inputs:\n    c1.x +0x[0-9a-f]+ \\([^)]+\\)\n.*  A: result [0-9]\n.*replay: vardimox-compare [^\n]+ --seed 1 --replay [0-9]+\n")
 fault_case(crash-keep-going crash "--cases 100000 --keep-going" 1
   "crashed \\(${crash}\\).*crashed \\(${crash}\\).*crashed \\(${crash}\\)")
 fault_case(hang hang "--cases 100000 --timeout 2" 1

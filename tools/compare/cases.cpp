@@ -19,28 +19,12 @@
 namespace vxcompare {
 
 const char* const kKindNames[kKinds] = {
-    "CFloatPoint::CFloatPoint(void)",
-    "CFloatPoint::CFloatPoint(double, double)",
-    "CFloatPoint::CFloatPoint(int, int, int)",
-    "CFloatPoint::operator=",
-    "CFloatPoint::operator==",
-    "CFloatPoint::operator-",
-    "CFloatPoint::Distance",
-    "CFloatPoint::GetModulo",
-    "CFloatPoint::GetModuloSquare",
-    "CFloatPoint::SetPoint",
-    "ValidPoints",
-    "TypeIntersectCircles",
-    "IntersectCircles",
-    "IntersectCircleLine",
+#define VXC_SHOWN(id, shown, ...) shown,
+    VARDIMOX_ENTRIES(VXC_SHOWN)
+#undef VXC_SHOWN
 };
 
 namespace {
-
-const char* const kPointPair[] = {"x", "y", "other.x", "other.y"};
-const char* const kSetArgs[] = {"x", "y", "new x", "new y"};
-const char* const kPair[] = {"x1", "y1", "r1", "x2", "y2", "r2", "ref.x", "ref.y"};
-const char* const kLine[] = {"cx", "cy", "r", "x1", "y1", "x2", "y2", "ref.x", "ref.y"};
 
 // splitmix64, as the test hosts' stream (tests/shared/random_run.h, which
 // this tool cannot include: it calls the library through the header, and a
@@ -399,49 +383,20 @@ void Line(Rng& rng, Case& c) {
 } // namespace
 
 int InputCount(Kind kind) {
-    switch (kind) {
-    case kCtorVoid:
-    case kCtorIII:
-        return 0;
-    case kCtorDD:
-    case kModulo:
-    case kModuloSquare:
-        return 2;
-    case kAssign:
-    case kEqual:
-    case kSub:
-    case kDistance:
-    case kSetPoint:
-        return 4;
-    case kValidPoints:
-    case kTypeIntersectCircles:
-        return 6;
-    case kIntersectCircles:
-        return 8;
-    case kIntersectCircleLine:
-        return 9;
-    default:
-        return 0;
+    const vxentry::Info& e = vxentry::kInfo[kind];
+    if (vxentry::IsMember(kind)) {
+        return e.before + e.values;
     }
+    return e.values + (vxentry::UsesRef(kind) ? 2 : 0);
 }
 
 const char* InputName(Kind kind, int i) {
-    switch (kind) {
-    case kSetPoint:
-        return kSetArgs[i];
-    case kCtorDD:
-    case kModulo:
-    case kModuloSquare:
-    case kAssign:
-    case kEqual:
-    case kSub:
-    case kDistance:
-        return kPointPair[i];
-    case kIntersectCircleLine:
-        return kLine[i];
-    default:
-        return kPair[i];
+    const vxentry::Info& e = vxentry::kInfo[kind];
+    if (vxentry::IsMember(kind)) {
+        return i < e.before ? e.record_labels[i] : e.value_labels[i - e.before];
     }
+    static const char* const kRef[] = {"PtRef.x", "PtRef.y"};
+    return i < e.values ? e.value_labels[i] : kRef[i - e.values];
 }
 
 Case Generate(uint64_t seed, uint64_t index) {

@@ -11,24 +11,16 @@
 #include <cstdint>
 #include <vector>
 
+#include <vardimox_entries.h>
+
 namespace vxcompare {
 
+// The entry points, in the order of tools/entry/vardimox_entries.h.
 enum Kind {
-    kCtorVoid,
-    kCtorDD,
-    kCtorIII,
-    kAssign,
-    kEqual,
-    kSub,
-    kDistance,
-    kModulo,
-    kModuloSquare,
-    kSetPoint,
-    kValidPoints,
-    kTypeIntersectCircles,
-    kIntersectCircles,
-    kIntersectCircleLine,
-    kKinds
+#define VXC_KIND(id, ...) k##id,
+    VARDIMOX_ENTRIES(VXC_KIND)
+#undef VXC_KIND
+        kKinds
 };
 
 extern const char* const kKindNames[kKinds];
@@ -47,7 +39,9 @@ struct Case {
     RefMode ref;
 };
 
-// The number of doubles a case of this kind uses, and their names.
+// The number of doubles a case of this kind uses, and their names: a
+// member's records (the object, then the argument object) then its values;
+// a circle routine's values, then PtRef's.
 int InputCount(Kind kind);
 const char* InputName(Kind kind, int i);
 

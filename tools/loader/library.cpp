@@ -2,7 +2,6 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "library.h"
 
-#include "export_names.h"
 #include "machine.h"
 
 #include <cerrno>
@@ -264,20 +263,9 @@ void Library::Load() {
         void* p = Find(name);
         std::memcpy(&fn, &p, sizeof p);
     };
-    bind(ctor_void_, vxtrace::kExportNames[vxtrace::kCtorVoid]);
-    bind(ctor_dd_, vxtrace::kExportNames[vxtrace::kCtorDD]);
-    bind(ctor_iii_, vxtrace::kExportNames[vxtrace::kCtorIII]);
-    bind(assign_, vxtrace::kExportNames[vxtrace::kAssign]);
-    bind(equal_, vxtrace::kExportNames[vxtrace::kEqual]);
-    bind(sub_, vxtrace::kExportNames[vxtrace::kSub]);
-    bind(distance_, vxtrace::kExportNames[vxtrace::kDistance]);
-    bind(modulo_, vxtrace::kExportNames[vxtrace::kModulo]);
-    bind(modulo_square_, vxtrace::kExportNames[vxtrace::kModuloSquare]);
-    bind(set_point_, vxtrace::kExportNames[vxtrace::kSetPoint]);
-    bind(valid_, vxtrace::kExportNames[vxtrace::kValidPoints]);
-    bind(type_, vxtrace::kExportNames[vxtrace::kTypeIntersectCircles]);
-    bind(circles_, vxtrace::kExportNames[vxtrace::kIntersectCircles]);
-    bind(line_, vxtrace::kExportNames[vxtrace::kIntersectCircleLine]);
+#define VXC_BIND(id, field, ...) bind(fns_.field, vxentry::ExportName(vxentry::k##id));
+    VARDIMOX_ENTRY_TYPES(VXC_BIND)
+#undef VXC_BIND
 }
 
 void* Library::Find(const char* name) {
@@ -305,52 +293,52 @@ Library::~Library() {
 }
 
 void Library::CtorVoid(Point* self) const {
-    ctor_void_(self VXC_EDX_ARG);
+    fns_.ctor_void(self VXE_EDX_ARG);
 }
 void Library::CtorDD(Point* self, double x, double y) const {
-    ctor_dd_(self VXC_EDX_ARG, x, y);
+    fns_.ctor_dd(self VXE_EDX_ARG, x, y);
 }
 void Library::CtorIII(Point* self, int a, int b, int c) const {
-    ctor_iii_(self VXC_EDX_ARG, a, b, c);
+    fns_.ctor_iii(self VXE_EDX_ARG, a, b, c);
 }
 Point* Library::Assign(Point* self, const Point* other) const {
-    return assign_(self VXC_EDX_ARG, other);
+    return fns_.assign(self VXE_EDX_ARG, other);
 }
 int Library::Equal(Point* self, Point* other) const {
-    return equal_(self VXC_EDX_ARG, other);
+    return fns_.equal(self VXE_EDX_ARG, other);
 }
 void Library::Sub(Point* self, Point* other, Point* result) const {
 #if defined(_WIN32)
-    sub_(self VXC_EDX_ARG, result, other);
+    fns_.sub(self VXE_EDX_ARG, result, other);
 #else
-    *result = sub_(self, other);
+    *result = fns_.sub(self, other);
 #endif
 }
 double Library::Distance(Point* self, Point* other) const {
-    return distance_(self VXC_EDX_ARG, other);
+    return fns_.distance(self VXE_EDX_ARG, other);
 }
 double Library::Modulo(Point* self) const {
-    return modulo_(self VXC_EDX_ARG);
+    return fns_.modulo(self VXE_EDX_ARG);
 }
 double Library::ModuloSquare(Point* self) const {
-    return modulo_square_(self VXC_EDX_ARG);
+    return fns_.modulo_square(self VXE_EDX_ARG);
 }
 void Library::SetPoint(Point* self, double x, double y) const {
-    set_point_(self VXC_EDX_ARG, x, y);
+    fns_.set_point(self VXE_EDX_ARG, x, y);
 }
 int Library::ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) const {
-    return valid_(x1, y1, r1, x2, y2, r2);
+    return fns_.valid(x1, y1, r1, x2, y2, r2);
 }
 int Library::TypeIntersectCircles(Point c1, double r1, Point c2, double r2) const {
-    return type_(c1, r1, c2, r2);
+    return fns_.type(c1, r1, c2, r2);
 }
 int Library::IntersectCircles(Point c1, double r1, Point c2, double r2, Point* out,
                               Point* ref) const {
-    return circles_(c1, r1, c2, r2, out, ref);
+    return fns_.circles(c1, r1, c2, r2, out, ref);
 }
 int Library::IntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
                                  double y2, Point* out, Point* ref) const {
-    return line_(cx, cy, r, x1, y1, x2, y2, out, ref);
+    return fns_.line(cx, cy, r, x1, y1, x2, y2, out, ref);
 }
 
 } // namespace vxcompare

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include <vardimox_entries.h>
+
 namespace vxcompare {
 
 // The record layout of CFloatPoint: two doubles, x then y.
@@ -19,27 +21,6 @@ struct Point {
     double x;
     double y;
 };
-
-// The members are called through plain function pointers with the object
-// as an explicit first argument. On 32-bit Windows the members are
-// __thiscall (this in ECX, the callee pops the stack arguments, a returned
-// point written through a hidden pointer that is the first stack argument):
-// __fastcall with an unused second argument in EDX is the same convention,
-// and every Windows compiler can name it for a free function pointer.
-#if defined(_WIN32) && !defined(_WIN64)
-#define VXC_MEMBER __fastcall
-#define VXC_EDX , int
-#define VXC_EDX_ARG , 0
-#else
-#define VXC_MEMBER
-#define VXC_EDX
-#define VXC_EDX_ARG
-#endif
-#if defined(_WIN32)
-#define VXC_CDECL __cdecl
-#else
-#define VXC_CDECL
-#endif
 
 // Whether `path` may be handed to a loader: an existing regular file, readable,
 // of at most kMaxLibraryBytes. Empty if so, else what it is ("a directory",
@@ -90,28 +71,15 @@ class Library {
     std::string error_;
     void* handle_ = nullptr;
 
-    void*(VXC_MEMBER* ctor_void_)(Point* VXC_EDX) = nullptr;
-    void*(VXC_MEMBER* ctor_dd_)(Point* VXC_EDX, double, double) = nullptr;
-    void*(VXC_MEMBER* ctor_iii_)(Point* VXC_EDX, int, int, int) = nullptr;
-    Point*(VXC_MEMBER* assign_)(Point* VXC_EDX, const Point*) = nullptr;
-    int(VXC_MEMBER* equal_)(Point* VXC_EDX, Point*) = nullptr;
-#if defined(_WIN32)
-    // MSVC returns a point through a hidden pointer, after this.
-    Point*(VXC_MEMBER* sub_)(Point* VXC_EDX, Point*, Point*) = nullptr;
-#else
-    // The Itanium ABI returns a trivially copyable pair of doubles in
-    // registers, as a plain struct is returned.
-    Point (*sub_)(Point*, Point*) = nullptr;
-#endif
-    double(VXC_MEMBER* distance_)(Point* VXC_EDX, Point*) = nullptr;
-    double(VXC_MEMBER* modulo_)(Point* VXC_EDX) = nullptr;
-    double(VXC_MEMBER* modulo_square_)(Point* VXC_EDX) = nullptr;
-    void(VXC_MEMBER* set_point_)(Point* VXC_EDX, double, double) = nullptr;
-    int(VXC_CDECL* valid_)(double, double, double, double, double, double) = nullptr;
-    int(VXC_CDECL* type_)(Point, double, Point, double) = nullptr;
-    int(VXC_CDECL* circles_)(Point, double, Point, double, Point*, Point*) = nullptr;
-    int(VXC_CDECL* line_)(double, double, double, double, double, double, double, Point*,
-                          Point*) = nullptr;
+    // The entry points as bound, each typed as the host calls it
+    // (tools/entry/vardimox_entries.h).
+    typedef Point P;
+    struct Fns {
+#define VXC_FIELD(id, field, ret, conv, params) ret(conv* field) params = nullptr;
+        VARDIMOX_ENTRY_TYPES(VXC_FIELD)
+#undef VXC_FIELD
+    };
+    Fns fns_;
 };
 
 } // namespace vxcompare

@@ -43,38 +43,11 @@ Verdict Compare(const Record& r, const Record::Out& a, const Record::Out& b) {
 }
 
 const char* ValueName(uint8_t entry, unsigned i) {
-    static const char* const kPoint[] = {"x", "y"};
-    static const char* const kPair[] = {"x1", "y1", "r1", "x2", "y2", "r2"};
-    static const char* const kCircles[] = {"c1.x", "c1.y", "r1", "c2.x", "c2.y", "r2"};
-    static const char* const kLine[] = {"cx", "cy", "r", "x1", "y1", "x2", "y2"};
-    switch (entry) {
-    case kCtorDD:
-    case kSetPoint:
-        return kPoint[i];
-    case kValidPoints:
-        return kPair[i];
-    case kTypeIntersectCircles:
-    case kIntersectCircles:
-        return kCircles[i];
-    case kIntersectCircleLine:
-        return kLine[i];
-    default:
-        return "?";
-    }
+    return vxentry::kInfo[entry].value_labels[i];
 }
 
 const char* RecordName(const Record& r, unsigned i) {
-    static const char* const kMember[] = {"x", "y", "other.x", "other.y"};
-    static const char* const kCircles[] = {"PtOut.x", "PtOut.y", "PtRef.x", "PtRef.y"};
-    static const char* const kLine[] = {"slot0.x", "slot0.y", "slot1.x",
-                                        "slot1.y", "PtRef.x", "PtRef.y"};
-    if (r.entry == kIntersectCircles) {
-        return kCircles[i];
-    }
-    if (r.entry == kIntersectCircleLine) {
-        return kLine[i];
-    }
-    return kMember[i];
+    return vxentry::kInfo[r.entry].record_labels[i];
 }
 
 const char* ResultName(uint8_t entry, unsigned i) {
