@@ -10,6 +10,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=refuse     a library missing ValidPoints (-DFIXTURE), a file that is
 #                     not a library, and bad usage: exit 2 with a message that
 #                     names the file and the export.
+#   -DMODE=digest     run -DLIB against itself on the cases of one seed: the
+#                     digest of the case stream is -DDIGEST, on every platform.
 #   -DMODE=build-mingw  build the Windows tool with MinGW-w64 g++ (-DGXX) into
 #                     -DTOOL_EXE.
 # -DTOOL the tool (with -DEMULATOR before it under Wine), -DSOURCE_DIR the
@@ -60,6 +62,17 @@ if(MODE STREQUAL "build-mingw")
     -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
     -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record -I${SOURCE_DIR}/tools/entry ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
+elseif(MODE STREQUAL "digest")
+  run_tool(out rc ${LIB} ${LIB} --cases 20000 --seed 7 --json)
+  expect_rc("${rc}" 0 "${out}" "${LIB} against itself")
+  if(NOT out MATCHES "\"cases_digest\": \"${DIGEST}\"")
+    message(FATAL_ERROR "the cases of seed 7 are not the ones of every other platform "
+      "(digest ${DIGEST}):\n${out}")
+  endif()
+  run_tool(out rc ${LIB} ${LIB} --cases 20000 --seed 7)
+  if(NOT out MATCHES "\ncases digest ${DIGEST}\r?\n")
+    message(FATAL_ERROR "the summary does not show the digest ${DIGEST}:\n${out}")
+  endif()
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK} ${OTHER_ARGS} -DVARDIMOX_BUILD_TESTS=OFF

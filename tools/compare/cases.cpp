@@ -6,9 +6,12 @@
 // scales of the squares, the single-precision threshold of the pair test,
 // tangency built on purpose, equal centres, shared coordinates, vertical and
 // nearly vertical lines, references tied or nearly tied, PtRef aliasing an
-// output record, and plain random values. The generators' own arithmetic is
-// compiled like the library's (SSE2, no contraction), so a seed gives the
-// same cases on every platform.
+// output record, and plain random values. The generators compute with
+// operations IEEE 754 rounds exactly alike everywhere (+, -, *, /, sqrt,
+// ldexp, nextafter, conversions), never with a C library function whose last
+// bit is the library's own (pow, exp, log), and are compiled like the
+// library (SSE2, no contraction), so a seed gives the same cases on every
+// platform; the digest of the stream (CaseDigest) shows it.
 #include "cases.h"
 
 #include <cases.h> // the shared table, from the vardimox_cases target
@@ -115,8 +118,10 @@ double Pick(Rng& rng) {
         return rng.Uniform(-10.0, 10.0);
     }
     if (r < 75) {
-        const double m =
-            rng.Uniform(1.0, 10.0) * std::pow(10.0, static_cast<int>(rng.Below(601)) - 300);
+        // Any binary scale from 2^-997 to 2^1000, made exactly: a power of
+        // ten from the C library's pow would carry its last bit, and the
+        // cases would differ between platforms.
+        const double m = std::ldexp(rng.Uniform(1.0, 2.0), static_cast<int>(rng.Below(1998)) - 997);
         return (rng.Below(2) == 0) ? m : -m;
     }
     if (r < 88) {
@@ -502,6 +507,26 @@ std::vector<Case> TableCases() {
             {l.c.x, l.c.y, l.r, l.p1.x, l.p1.y, l.p2.x, l.p2.y, l.ref.x, l.ref.y}, ref);
     }
     return out;
+}
+
+uint64_t CaseDigest(uint64_t digest, const Case& c) {
+    auto byte = [&digest](unsigned b) { digest = (digest ^ (b & 0xffu)) * 0x100000001b3ULL; };
+    auto bytes = [&byte](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            byte(static_cast<unsigned>(v >> (8 * i)));
+        }
+    };
+    byte(static_cast<unsigned>(c.kind));
+    byte(static_cast<unsigned>(c.ref));
+    for (int n : c.n) {
+        bytes(static_cast<uint32_t>(n), 4);
+    }
+    for (double d : c.v) {
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        bytes(u, 8);
+    }
+    return digest;
 }
 
 } // namespace vxcompare

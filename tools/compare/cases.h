@@ -51,6 +51,13 @@ std::vector<Case> TableCases();
 // Generated case number `index` of the stream `seed`.
 Case Generate(uint64_t seed, uint64_t index);
 
+// The digest of a stream of cases: FNV-1a (64 bits) over each case in turn,
+// its entry point and PtRef's mode as a byte each, its three ints as 4 bytes
+// and its nine doubles as 8, little-endian. Two runs with one digest ran the
+// same inputs, whatever the platforms.
+constexpr uint64_t kDigestStart = 0xcbf29ce484222325ULL;
+uint64_t CaseDigest(uint64_t digest, const Case& c);
+
 } // namespace vxcompare
 
 #endif

@@ -339,6 +339,13 @@ int Refuse(const std::string& message) {
     return 2;
 }
 
+// A digest of the cases as 16 hex digits.
+std::string DigestText(uint64_t d) {
+    char t[17];
+    std::snprintf(t, sizeof t, "%016" PRIx64, d);
+    return t;
+}
+
 // What ended a worker's batch early.
 struct Failure {
     char side;
@@ -384,6 +391,7 @@ class Run {
     SummaryNotes notes_;
     uint64_t total_ = 0;
     uint64_t failing_ = 0;
+    uint64_t digest_ = kDigestStart; // of the cases counted, in order
 };
 
 // A difference in the C runtime's share: the two sides call different
@@ -414,12 +422,14 @@ bool RuntimeShare(const Case& c, const Outcome& a, const Outcome& b, double* rel
 }
 
 void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
+    const Case c = CaseAt(index);
+    digest_ = CaseDigest(digest_, c);
     Verdict v = Compare(a, b);
     Tally& t = tally_[a.kind < kKinds ? a.kind : 0];
     ++t.cases;
     bool runtime = false;
     double rel = 0;
-    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShare(CaseAt(index), a, b, &rel)) {
+    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShare(c, a, b, &rel)) {
         runtime = true;
         ++t.runtime;
         t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
@@ -556,6 +566,7 @@ int Run::Main() {
                 Count(first + i, outs_a[i], outs_b[i]);
             }
             const uint64_t at = first + m;
+            digest_ = CaseDigest(digest_, CaseAt(at));
             Tally& t = tally_[CaseAt(at).kind];
             ++t.cases;
             ++t.different;
@@ -671,6 +682,7 @@ int Run::Report(double seconds) {
                         ", \"table_cases\": " + std::to_string(table_.size()) +
                         ", \"generated_cases\": " + std::to_string(o_.cases) +
                         ", \"cases_run\": " + std::to_string(all.cases) +
+                        ", \"cases_digest\": " + vxjson::String(DigestText(digest_)) +
                         ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
                         ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
                         ", \"c_runtime\": " +
@@ -705,15 +717,16 @@ int Run::Report(double seconds) {
     if (!o_.replay) {
         const double rate = seconds > 0 ? static_cast<double>(all.cases) / seconds : 0.0;
         if (o_.cases == 0) {
-            std::printf("%" PRIu64 " cases: the shared table alone (--cases 0); %.1f s\n\n",
+            std::printf("%" PRIu64 " cases: the shared table alone (--cases 0); %.1f s\n",
                         all.cases, seconds);
         } else {
             std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
-                        " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
+                        " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n",
                         all.cases, table_.size(),
                         all.cases - (all.cases < table_.size() ? all.cases : table_.size()),
                         o_.seed, seconds, rate / 1e6);
         }
+        std::printf("cases digest %s\n\n", DigestText(digest_).c_str());
         if (all.cases != total_) {
             std::printf("stopped after %" PRIu64 " of %" PRIu64
                         " cases (--keep-going runs the rest)\n\n",

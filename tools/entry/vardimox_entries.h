@@ -32,7 +32,7 @@
 //                each record double (vxentry::).
 #define VARDIMOX_ENTRIES(X)                                                                        \
     X(CtorVoid, "CFloatPoint::CFloatPoint(void)", "CFloatPoint::CFloatPoint()",                    \
-      "_ZN11CFloatPointC1Ev", "??0CFloatPoint@@QAE@XZ", "??0CFloatPoint@@QEAA@XZ", 0, 0, 0, 2,      \
+      "_ZN11CFloatPointC1Ev", "??0CFloatPoint@@QAE@XZ", "??0CFloatPoint@@QEAA@XZ", 0, 0, 0, 2,     \
       None, kNoLabels, kSelf)                                                                      \
     X(CtorDD, "CFloatPoint::CFloatPoint(double, double)",                                          \
       "CFloatPoint::CFloatPoint(double, double)", "_ZN11CFloatPointC1Edd",                         \
@@ -53,7 +53,7 @@
     X(Distance, "CFloatPoint::Distance", "CFloatPoint::Distance(CFloatPoint&)",                    \
       "_ZN11CFloatPoint8DistanceERS_", "?Distance@CFloatPoint@@QAENAAV1@@Z",                       \
       "?Distance@CFloatPoint@@QEAANAEAV1@@Z", 0, 0, 4, 4, Double, kNoLabels, kSelfOther)           \
-    X(Modulo, "CFloatPoint::GetModulo", "CFloatPoint::GetModulo()", \
+    X(Modulo, "CFloatPoint::GetModulo", "CFloatPoint::GetModulo()",                                \
       "_ZN11CFloatPoint9GetModuloEv", "?GetModulo@CFloatPoint@@QAENXZ",                            \
       "?GetModulo@CFloatPoint@@QEAANXZ", 0, 0, 2, 2, Double, kNoLabels, kSelf)                     \
     X(ModuloSquare, "CFloatPoint::GetModuloSquare", "CFloatPoint::GetModuloSquare()",              \
@@ -104,23 +104,23 @@
 #endif
 
 // T(id, field, return type, calling convention, parameters): the pointer a
-// loader binds each export to, under a short field name, with P the caller's record type of CFloatPoint (two
-// doubles, x then y).
+// loader binds each export to, under a short field name, with P the caller's record type of
+// CFloatPoint (two doubles, x then y).
 #define VARDIMOX_ENTRY_TYPES(T)                                                                    \
-    T(CtorVoid, ctor_void, void*, VXE_MEMBER, (P * VXE_EDX))                                                  \
-    T(CtorDD, ctor_dd, void*, VXE_MEMBER, (P * VXE_EDX, double, double))                                    \
-    T(CtorIII, ctor_iii, void*, VXE_MEMBER, (P * VXE_EDX, int, int, int))                                    \
-    T(Assign, assign, P*, VXE_MEMBER, (P * VXE_EDX, const P*))                                             \
-    T(Equal, equal, int, VXE_MEMBER, (P * VXE_EDX, P*))                                                   \
-    T(Sub, sub, VXE_SUB_RET, VXE_SUB_CONV, VXE_SUB_PARAMS)                                              \
-    T(Distance, distance, double, VXE_MEMBER, (P * VXE_EDX, P*))                                             \
-    T(Modulo, modulo, double, VXE_MEMBER, (P * VXE_EDX))                                                   \
-    T(ModuloSquare, modulo_square, double, VXE_MEMBER, (P * VXE_EDX))                                             \
-    T(SetPoint, set_point, void, VXE_MEMBER, (P * VXE_EDX, double, double))                                   \
-    T(ValidPoints, valid, int, VXE_CDECL, (double, double, double, double, double, double))               \
-    T(TypeIntersectCircles, type, int, VXE_CDECL, (P, double, P, double))                                \
-    T(IntersectCircles, circles, int, VXE_CDECL, (P, double, P, double, P*, P*))                            \
-    T(IntersectCircleLine, line, int, VXE_CDECL,                                                         \
+    T(CtorVoid, ctor_void, void*, VXE_MEMBER, (P * VXE_EDX))                                       \
+    T(CtorDD, ctor_dd, void*, VXE_MEMBER, (P * VXE_EDX, double, double))                           \
+    T(CtorIII, ctor_iii, void*, VXE_MEMBER, (P * VXE_EDX, int, int, int))                          \
+    T(Assign, assign, P*, VXE_MEMBER, (P * VXE_EDX, const P*))                                     \
+    T(Equal, equal, int, VXE_MEMBER, (P * VXE_EDX, P*))                                            \
+    T(Sub, sub, VXE_SUB_RET, VXE_SUB_CONV, VXE_SUB_PARAMS)                                         \
+    T(Distance, distance, double, VXE_MEMBER, (P * VXE_EDX, P*))                                   \
+    T(Modulo, modulo, double, VXE_MEMBER, (P * VXE_EDX))                                           \
+    T(ModuloSquare, modulo_square, double, VXE_MEMBER, (P * VXE_EDX))                              \
+    T(SetPoint, set_point, void, VXE_MEMBER, (P * VXE_EDX, double, double))                        \
+    T(ValidPoints, valid, int, VXE_CDECL, (double, double, double, double, double, double))        \
+    T(TypeIntersectCircles, type, int, VXE_CDECL, (P, double, P, double))                          \
+    T(IntersectCircles, circles, int, VXE_CDECL, (P, double, P, double, P*, P*))                   \
+    T(IntersectCircleLine, line, int, VXE_CDECL,                                                   \
       (double, double, double, double, double, double, double, P*, P*))
 
 namespace vxentry {
