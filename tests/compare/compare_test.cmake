@@ -100,12 +100,12 @@ elseif(MODE STREQUAL "differ")
   message(STATUS "${out}")
   expect_rc("${rc}" 1 "${out}" "against the fixture")
   # The summary: one line per entry point, ending in cases, same, NaN only,
-  # different.
+  # C runtime, different.
   string(REPLACE ";" "," text "${out}")
   string(REPLACE "\n" ";" lines "${text}")
   set(named "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^(.*[^ ]) +[0-9]+ +[0-9]+ +[0-9]+ +([0-9]+)$")
+    if(line MATCHES "^(.*[^ ]) +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +([0-9]+)$")
       if(NOT CMAKE_MATCH_2 STREQUAL "0" AND NOT CMAKE_MATCH_1 STREQUAL "all")
         list(APPEND named "${CMAKE_MATCH_1}")
       endif()

@@ -90,11 +90,11 @@ fault_case(hang hang "--cases 100000 --timeout 2" 1
 fault_case(write-past past "--cases 20000" 1
   "wrote past slot 1   <- outside its records")
 fault_case(write-reference ref "--cases 20000" 1
-  "IntersectCircles +[0-9]+ +[0-9]+ +0 +[1-9][0-9]*\n.*PtRef.x \\(unchanged\\) +0x7ff8000000000000 \\(nan\\)   <- differs")
+  "IntersectCircles +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*PtRef.x \\(unchanged\\) +0x7ff8000000000000 \\(nan\\)   <- differs")
 fault_case(nan-left-unwritten nanout "--cases 100000" 1
-  "IntersectCircles +[0-9]+ +[0-9]+ +0 +[1-9][0-9]*\n.*PtOut.x +0x4[0-9a-f]+ \\([0-9.]+\\) \\[untouched\\]   <- differs")
+  "IntersectCircles +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*PtOut.x +0x4[0-9a-f]+ \\([0-9.]+\\) \\[untouched\\]   <- differs")
 fault_case(nan-payload payload "--cases 100000" 0
-  "IntersectCircleLine +[0-9]+ +[0-9]+ +[1-9][0-9]* +0\n.*result: the same bits")
+  "IntersectCircleLine +[0-9]+ +[0-9]+ +[1-9][0-9]* +0 +0\n.*result: the same bits")
 fault_case(nan-payload-strict payload "--cases 100000 --strict-nan" 1
   "NaN sign or payload differs")
 # The fast-math start-up code exists for x86 and aarch64 only (GCC's

@@ -70,7 +70,7 @@ def differing(out):
     """The entry points the summary table shows with differences."""
     names = []
     for line in out.splitlines():
-        m = re.match(r"^(.*\S) +\d+ +\d+ +\d+ +(\d+)$", line)
+        m = re.match(r"^(.*\S) +\d+ +\d+ +\d+ +\d+ +(\d+)$", line)
         if m and m.group(2) != "0" and m.group(1) != "all":
             names.append(m.group(1))
     return names

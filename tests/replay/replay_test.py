@@ -137,6 +137,11 @@ def case_runtime(a):
     e = entries(replay(a, mixed, a.rounding, 1, env=masked).stdout)
     if e["IntersectCircleLine"]["different"] == 0 or e["IntersectCircleLine"]["c_runtime"]:
         fail("the rounding fixture under the mask: %s" % e["IntersectCircleLine"])
+    # A tunable that reaches neither atan nor cos is no other runtime.
+    other = {"GLIBC_TUNABLES": "glibc.cpu.x86_rep_movsb_threshold=4096:glibc.malloc.check=0"}
+    js = json.loads(replay(a, trace, a.lib, 0, env=other).stdout)
+    if js["c_runtime"] is not None:
+        fail("a tunable of the string functions: %s" % js["c_runtime"])
 
 
 def case_faults(a):
@@ -163,7 +168,7 @@ def case_faults(a):
     # and every record of the trace gets its verdict.
     records = int(re.search(r"(\d+) records", run([a.trace_tool, trace], expect=0).stdout).group(1))
     out = run([a.compare, "--trace", trace, a.crash, "--keep-going"], expect=1).stdout
-    m = re.search(r"^all +(\d+) +(\d+) +0 +1$", out, re.M)
+    m = re.search(r"^all +(\d+) +(\d+) +0 +0 +1$", out, re.M)
     if len(re.findall(r"B crashed \(SIGSEGV\)", out)) != 1 or not m or int(m.group(1)) != records:
         fail("--keep-going over %d records:\n%s" % (records, out))
 
@@ -184,11 +189,22 @@ def case_other_runtime(a):
         fail("generated cases: %s, C runtime %d, differences in %s" % (js["c_runtime"], share, bad))
     print("generated: %d of %d IntersectCircles cases in the C runtime's share" % (
         share, e["IntersectCircles"]["cases"]))
+    p = run([a.compare, a.lib, a.other_math, "--cases", "300000", "--strict-runtime", "--json"],
+            expect=1)
+    strict = entries(p.stdout)["IntersectCircles"]
+    if strict["c_runtime"] != 0 or strict["c_runtime_counted_different"] != share or \
+            strict["different"] != share:
+        fail("--strict-runtime --json: %s" % strict)
     p = run([a.compare, a.lib, a.other_math, "--cases", "300000", "--strict-runtime"], expect=1)
-    if not re.search(r"counted here, as a difference \(--strict-runtime\):\n  IntersectCircles +%d "
+    if not re.search(r"share, counted as a difference \(--strict-runtime\):\n  IntersectCircles +%d "
                      r"calls" % share, p.stdout) or "case " not in p.stdout or \
             not p.stdout.endswith("result: DIFFERENT\n"):
         fail("--strict-runtime:\n" + p.stdout)
+    # A runtime whose atan is 0.1 % off: its crossings are differences.
+    p = run([a.compare, a.lib, a.far_math, "--cases", "300000", "--json"], expect=1)
+    far = entries(p.stdout)["IntersectCircles"]
+    if far["different"] < share or far["c_runtime_largest_relative"] > 1e-12:
+        fail("an atan 0.1 %% off: %s" % far)
     trace = os.path.join(a.work, "circles.trace")
     record(a, ["circles", "100000"], trace)
     e = entries(replay(a, trace, a.lib, 0, a.other_math).stdout)
@@ -218,7 +234,7 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "rounding", "other-math", "nudged", "work"):
+                "past", "ftz", "rounding", "other-math", "nudged", "far-math", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)

@@ -8,10 +8,12 @@
 // nearly vertical lines, references tied or nearly tied, PtRef aliasing an
 // output record, and plain random values. The generators compute with
 // operations IEEE 754 rounds exactly alike everywhere (+, -, *, /, sqrt,
-// ldexp, nextafter, conversions), never with a C library function whose last
+// ldexp, nextafter, conversions), each draw from the stream in a statement of
+// its own, never with a C library function whose last
 // bit is the library's own (pow, exp, log), and are compiled like the
 // library (SSE2, no contraction), so a seed gives the same cases on every
-// platform; the digest of the stream (CaseDigest) shows it.
+// platform (NaN bits, which the processor decides, are drawn afresh at the
+// end); the digest of the stream (CaseDigest) shows it.
 #include "cases.h"
 
 #include <cases.h> // the shared table, from the vardimox_cases target
@@ -120,8 +122,11 @@ double Pick(Rng& rng) {
     if (r < 75) {
         // Any binary scale from 2^-997 to 2^1000, made exactly: a power of
         // ten from the C library's pow would carry its last bit, and the
-        // cases would differ between platforms.
-        const double m = std::ldexp(rng.Uniform(1.0, 2.0), static_cast<int>(rng.Below(1998)) - 997);
+        // cases would differ between platforms. Each draw in a statement
+        // of its own: the order in which a compiler evaluates two operands
+        // is its own.
+        const double mantissa = rng.Uniform(1.0, 2.0);
+        const double m = std::ldexp(mantissa, static_cast<int>(rng.Below(1998)) - 997);
         return (rng.Below(2) == 0) ? m : -m;
     }
     if (r < 88) {
@@ -133,7 +138,8 @@ double Pick(Rng& rng) {
 double Radius(Rng& rng) {
     const unsigned r = rng.Below(10);
     if (r < 6) {
-        return static_cast<double>(1 + rng.Below(8)) / ((rng.Below(2) == 0) ? 1.0 : 4.0);
+        const double n = static_cast<double>(1 + rng.Below(8));
+        return n / ((rng.Below(2) == 0) ? 1.0 : 4.0);
     }
     if (r < 9) {
         return rng.Uniform(0.01, 10.0);
@@ -429,6 +435,16 @@ Case Generate(uint64_t seed, uint64_t index) {
             if (rng.Below(2) == 0) {
                 n %= 1000;
             }
+        }
+    }
+    // Whether a value is a NaN is the same everywhere, but the bits of a NaN
+    // that came out of the generators' own arithmetic are the processor's
+    // (whose payload survives a sum, how a signalling NaN is quieted: x86
+    // and aarch64 differ). Each NaN takes bits of its own from the stream
+    // instead, so that the case is the same on every platform.
+    for (double& d : c.v) {
+        if (d != d) {
+            d = NaNWithPayload(rng);
         }
     }
     return c;

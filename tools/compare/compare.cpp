@@ -394,31 +394,14 @@ class Run {
     uint64_t digest_ = kDigestStart; // of the cases counted, in order
 };
 
-// A difference in the C runtime's share: the two sides call different
-// runtimes (or run on different CPU features), the case is a crossing the
-// routine sends through atan and cos, both found it, and where they differ
-// both wrote numbers, no guard touched. `rel` the largest relative
-// difference.
-bool RuntimeShare(const Case& c, const Outcome& a, const Outcome& b, double* rel) {
+// A difference in the C runtime's share (runtime_share.h): the two sides
+// call different runtimes, no guard was touched, and the call is a crossing
+// the routine sends through atan and cos, with coordinates that differ by
+// no more than atan and cos can make them.
+bool RuntimeShareOf(const Case& c, const Outcome& a, const Outcome& b, double* rel) {
     *rel = 0;
-    if (c.kind != kIntersectCircles || a.ret != 1 || b.ret != 1 || a.guard != 0 || b.guard != 0 ||
-        !ThroughAtanCos(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5])) {
-        return false;
-    }
-    for (int i = 0; i < a.count; ++i) {
-        if (a.after[i] == b.after[i]) {
-            continue;
-        }
-        if (IsNaN(a.after[i]) || IsNaN(b.after[i])) {
-            return false;
-        }
-        double x, y;
-        std::memcpy(&x, &a.after[i], 8);
-        std::memcpy(&y, &b.after[i], 8);
-        const double d = RelativeDifference(x, y);
-        *rel = d > *rel ? d : *rel;
-    }
-    return true;
+    return c.kind == kIntersectCircles && a.guard == 0 && b.guard == 0 &&
+           RuntimeShare(c.v, a.ret, b.ret, a.after, b.after, a.count, rel);
 }
 
 void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
@@ -429,10 +412,9 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
     ++t.cases;
     bool runtime = false;
     double rel = 0;
-    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShare(c, a, b, &rel)) {
+    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShareOf(c, a, b, &rel)) {
         runtime = true;
-        ++t.runtime;
-        t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
+        t.CountRuntime(rel, o_.strict_runtime);
     } else if (v == kSame) {
         ++t.same;
     } else if (v == kNaNOnly) {
@@ -687,8 +669,8 @@ int Run::Report(double seconds) {
                         ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
                         ", \"c_runtime\": " +
                         (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-                        ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
-                        JsonSummary(kKindNames, tally_, kKinds, !notes_.runtime_why.empty());
+                        ", \"seconds\": " + std::to_string(seconds) +
+                        ", \"entry_points\": " + JsonSummary(kKindNames, tally_, kKinds);
         s += ", \"failures\": [";
         if (!load_failure_.empty()) {
             s += "{\"what\": " + vxjson::String(load_failure_) + "}";

@@ -6,8 +6,10 @@
 #include "sha256.h"
 #include "worker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace vxcompare {
 
@@ -34,25 +36,53 @@ std::string BaseName(const std::string& p) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-// The part of GLIBC_TUNABLES that changes which variants glibc picks: its
-// glibc.cpu settings (hwcaps and the like); other tunables (malloc's) do not
-// move a result.
-std::string CpuTunables(const std::string& t) {
+// The part of GLIBC_TUNABLES that can change which atan and cos glibc runs:
+// the hardware capabilities its math functions are picked by (AVX, AVX2, FMA
+// and FMA4 in glibc.cpu.hwcaps, and glibc.cpu.hwcap_mask), sorted. Other
+// tunables (malloc's, the string functions' thresholds, the other hwcaps)
+// reach neither.
+std::string MathTunables(const std::string& t) {
+    std::vector<std::string> kept;
+    auto items = [](const std::string& text, char sep) {
+        std::vector<std::string> out;
+        size_t i = 0;
+        while (i <= text.size()) {
+            size_t j = text.find(sep, i);
+            if (j == std::string::npos) {
+                j = text.size();
+            }
+            out.push_back(text.substr(i, j - i));
+            i = j + 1;
+        }
+        return out;
+    };
+    for (const std::string& item : items(t, ':')) {
+        if (item.compare(0, 21, "glibc.cpu.hwcap_mask=") == 0) {
+            kept.push_back(item);
+        } else if (item.compare(0, 16, "glibc.cpu.hwcaps") == 0 && item.size() > 16 &&
+                   item[16] == '=') {
+            for (const std::string& cap : items(item.substr(17), ',')) {
+                const std::string name =
+                    (!cap.empty() && (cap[0] == '-' || cap[0] == '+')) ? cap.substr(1) : cap;
+                for (const char* math : {"AVX", "AVX2", "FMA", "FMA4"}) {
+                    if (name == math || name == std::string(math) + "_Usable") {
+                        kept.push_back("glibc.cpu.hwcaps " + cap);
+                    }
+                }
+            }
+        }
+    }
+    std::sort(kept.begin(), kept.end());
     std::string out;
-    size_t i = 0;
-    while (i <= t.size()) {
-        size_t j = t.find(':', i);
-        if (j == std::string::npos) {
-            j = t.size();
-        }
-        const std::string item = t.substr(i, j - i);
-        if (item.compare(0, 10, "glibc.cpu.") == 0) {
-            out += (out.empty() ? "" : ":") + item;
-        }
-        i = j + 1;
+    for (const std::string& k : kept) {
+        out += (out.empty() ? "" : ":") + k;
     }
     return out;
 }
+
+// The CPU features a C runtime picks its atan and cos by: glibc and the
+// Universal CRT run FMA variants where the CPU has FMA (and AVX2, AVX).
+constexpr uint32_t kMathFeatures = vxtrace::kCpuAvx | vxtrace::kCpuAvx2 | vxtrace::kCpuFma;
 
 std::string Features(uint32_t f) {
     char text[128];
@@ -130,14 +160,15 @@ MachineInfo MachineOfHeader(const vxtrace::Header& h) {
 
 std::string RuntimeDiffers(const MachineInfo& a, const MachineInfo& b, const std::string& an,
                            const std::string& bn) {
-    if (a.platform != b.platform || a.arch != b.arch) {
-        return an + " ran on " + a.platform + " " + a.arch + ", " + bn + " on " + b.platform + " " +
-               b.arch;
-    }
-    if (!a.known || !b.known) {
-        // A version 1 trace from this kind of machine: nothing says the
-        // runtime differs, so a difference counts as any other.
+    if (!a.known || !b.known || a.runtime_path.empty() || b.runtime_path.empty()) {
+        // A version 1 trace, or a side whose atan could not be traced to a
+        // file: nothing says the runtimes differ, so a difference counts as
+        // any other.
         return "";
+    }
+    if (a.platform != b.platform || a.arch != b.arch) {
+        return an + " ran on " + a.platform + " " + a.arch + " with " + Runtime(a) + ", " + bn +
+               " on " + b.platform + " " + b.arch + " with " + Runtime(b);
     }
     std::string why;
     auto add = [&](const std::string& s) { why += (why.empty() ? "" : "; ") + s; };
@@ -148,11 +179,11 @@ std::string RuntimeDiffers(const MachineInfo& a, const MachineInfo& b, const std
     if (!same_file) {
         add(an + " calls " + Runtime(a) + ", " + bn + " " + Runtime(b));
     }
-    if (a.cpu != b.cpu) {
+    if ((a.cpu & kMathFeatures) != (b.cpu & kMathFeatures)) {
         add(an + " ran with CPU features " + Features(a.cpu) + ", " + bn + " with " +
             Features(b.cpu));
     }
-    if (CpuTunables(a.tunables) != CpuTunables(b.tunables)) {
+    if (MathTunables(a.tunables) != MathTunables(b.tunables)) {
         auto t = [](const std::string& s) {
             return s.empty() ? std::string("no GLIBC_TUNABLES") : "GLIBC_TUNABLES=" + s;
         };

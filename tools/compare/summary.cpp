@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "summary.h"
 
+#include "runtime_share.h"
 #include "vardimox_json.h"
 
 #include <cinttypes>
@@ -15,11 +16,11 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
     for (int k = 0; k < count; ++k) {
         all->Add(tallies[k]);
     }
-    std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
-                "different");
+    std::printf("%-42s %12s %12s %9s %10s %10s\n", "entry point", "cases", "same", "NaN only",
+                "C runtime", "different");
     auto row = [](const char* name, const Tally& t) {
-        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", name, t.cases,
-                    t.same, t.nan_only, t.different);
+        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 " %10" PRIu64 "\n",
+                    name, t.cases, t.same, t.nan_only, t.runtime, t.different);
     };
     for (int k = 0; k < count; ++k) {
         row(names[k], tallies[k]);
@@ -38,15 +39,17 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
     if (!notes.runtime_why.empty()) {
         std::printf("\nC runtime: %s. Crossings of IntersectCircles whose centres differ in both "
                     "coordinates go through the C runtime's atan and cos; a call of that branch "
-                    "whose crossing differs is counted here, %s:\n",
-                    notes.runtime_why.c_str(),
-                    notes.strict_runtime ? "as a difference (--strict-runtime)"
-                                         : "not as a difference (--strict-runtime counts it)");
+                    "whose crossing moves by no more than a relative %.0e of the circles' size "
+                    "(docs/tools.md) is the C runtime's share, %s:\n",
+                    notes.runtime_why.c_str(), kRuntimeRelative,
+                    notes.strict_runtime ? "counted as a difference (--strict-runtime)"
+                                         : "not a difference (--strict-runtime counts it as one)");
         bool any = false;
         for (int k = 0; k < count; ++k) {
-            if (tallies[k].runtime != 0) {
-                std::printf("  %-40s %12" PRIu64 " calls, largest relative difference %.3g\n",
-                            names[k], tallies[k].runtime, tallies[k].runtime_rel);
+            const uint64_t calls = tallies[k].runtime + tallies[k].runtime_moved;
+            if (calls != 0) {
+                std::printf("  %-40s %12" PRIu64 " calls, largest move %.3g of the size\n",
+                            names[k], calls, tallies[k].runtime_rel);
                 any = true;
             }
         }
@@ -56,21 +59,19 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
     }
 }
 
-std::string JsonSummary(const char* const* names, const Tally* tallies, int count,
-                        bool with_runtime) {
+std::string JsonSummary(const char* const* names, const Tally* tallies, int count) {
     std::string s = "[";
     for (int k = 0; k < count; ++k) {
         const Tally& t = tallies[k];
+        char rel[32];
+        std::snprintf(rel, sizeof rel, "%.3g", t.runtime_rel);
         s += std::string(k ? ", " : "") + "{\"name\": " + vxjson::String(names[k]) +
              ", \"cases\": " + std::to_string(t.cases) + ", \"same\": " + std::to_string(t.same) +
-             ", \"nan_only\": " + std::to_string(t.nan_only);
-        if (with_runtime) {
-            char rel[32];
-            std::snprintf(rel, sizeof rel, "%.3g", t.runtime_rel);
-            s += ", \"c_runtime\": " + std::to_string(t.runtime) +
-                 ", \"c_runtime_largest_relative\": " + rel;
-        }
-        s += ", \"different\": " + std::to_string(t.different) + "}";
+             ", \"nan_only\": " + std::to_string(t.nan_only) +
+             ", \"c_runtime\": " + std::to_string(t.runtime) +
+             ", \"c_runtime_counted_different\": " + std::to_string(t.runtime_moved) +
+             ", \"c_runtime_largest_relative\": " + rel +
+             ", \"different\": " + std::to_string(t.different) + "}";
     }
     return s + "]";
 }

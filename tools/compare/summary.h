@@ -14,10 +14,14 @@
 namespace vxcompare {
 
 // What became of the calls of one entry point. A call is counted in exactly
-// one of same, nan_only, runtime and different.
+// one of same, nan_only, runtime and different; with --strict-runtime the
+// calls of the C runtime's share are counted in different, and in
+// runtime_moved besides, so that the note can still say how many there were.
 struct Tally {
     uint64_t cases = 0, same = 0, nan_only = 0, runtime = 0, different = 0;
-    // The largest relative difference among the calls counted in runtime.
+    uint64_t runtime_moved = 0;
+    // The largest relative difference among the calls of the C runtime's
+    // share.
     double runtime_rel = 0;
     void Add(const Tally& t) {
         cases += t.cases;
@@ -25,7 +29,18 @@ struct Tally {
         nan_only += t.nan_only;
         runtime += t.runtime;
         different += t.different;
+        runtime_moved += t.runtime_moved;
         runtime_rel = t.runtime_rel > runtime_rel ? t.runtime_rel : runtime_rel;
+    }
+    // A call of the C runtime's share whose coordinates differ by `rel`.
+    void CountRuntime(double rel, bool strict) {
+        if (strict) {
+            ++different;
+            ++runtime_moved;
+        } else {
+            ++runtime;
+        }
+        runtime_rel = rel > runtime_rel ? rel : runtime_rel;
     }
 };
 
@@ -45,8 +60,7 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
                   const SummaryNotes& notes, Tally* all);
 
 // The summary's rows as the JSON array "entry_points" holds them.
-std::string JsonSummary(const char* const* names, const Tally* tallies, int count,
-                        bool with_runtime);
+std::string JsonSummary(const char* const* names, const Tally* tallies, int count);
 
 } // namespace vxcompare
 

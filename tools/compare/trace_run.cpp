@@ -244,24 +244,15 @@ Verdict TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, c
     if (v == vxtrace::kNaNOnly) {
         return kNaNOnly;
     }
-    // The C runtime's share: only where the two sides' atan and cos may
-    // rightly differ, only in a call the routine sends through them, with
-    // the same result, and numbers on both sides where they differ.
-    if (notes_.runtime_why.empty() || r.entry != vxtrace::kIntersectCircles || a.ret != 1 ||
-        b.ret != 1 ||
-        !ThroughAtanCos(D(r.values[0]), D(r.values[1]), D(r.values[2]), D(r.values[3]),
-                        D(r.values[4]), D(r.values[5]))) {
-        return kDifferent;
+    // The C runtime's share (runtime_share.h): only where the two sides'
+    // atan and cos may rightly differ.
+    double values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = D(r.values[i]);
     }
-    for (unsigned i = 0; i < r.layout.nafter; ++i) {
-        if (a.after[i] == b.after[i]) {
-            continue;
-        }
-        if (IsNaN(a.after[i]) || IsNaN(b.after[i])) {
-            return kDifferent;
-        }
-        const double d = RelativeDifference(D(a.after[i]), D(b.after[i]));
-        *rel = d > *rel ? d : *rel;
+    if (notes_.runtime_why.empty() || r.entry != vxtrace::kIntersectCircles ||
+        !RuntimeShare(values, a.ret, b.ret, a.after, b.after, r.layout.nafter, rel)) {
+        return kDifferent;
     }
     return kRuntime;
 }
@@ -280,8 +271,7 @@ void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const R
         ++t.nan_only;
         break;
     case kRuntime:
-        ++t.runtime;
-        t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
+        t.CountRuntime(rel, o_.strict_runtime);
         break;
     default:
         ++t.different;
@@ -601,8 +591,8 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
             ", \"c_runtime\": " +
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-            ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
-            JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, true) +
+            ", \"seconds\": " + std::to_string(seconds) +
+            ", \"entry_points\": " + JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries) +
             ", \"failures\": [";
         if (!load_failure_.empty()) {
             s += "{\"what\": " + vxjson::String(load_failure_) + "}";
