@@ -14,6 +14,9 @@
 //                a NaN crossing and return 1
 //   VXF_PAYLOAD  every NaN coordinate either routine writes has its sign
 //                flipped: NaN only
+//   VXF_READOUT  IntersectCircleLine keeps a second crossing only when slot 1
+//                held a number before the call (PtRef elsewhere): its result
+//                depends on what the host left in its output records
 //   VXF_FTZ      nothing in the arithmetic: on Linux the fixture is linked
 //                with -ffast-math, whose start-up code turns on flush-to-zero
 //                for the process that loads it; the Windows DLL does the same
@@ -31,6 +34,7 @@
 #define VXF_NANOUT 5
 #define VXF_PAYLOAD 6
 #define VXF_FTZ 7
+#define VXF_READOUT 8
 
 namespace {
 
@@ -108,7 +112,16 @@ int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1,
         }
     }
 #endif
+#if VXF_FAULT == VXF_READOUT
+    const CFloatPoint slot1 = PtOut[1];
+    const int found = vardimox::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef);
+    const int n = (found == 2 && PtRef != &PtOut[1] && VXF_ISNAN(slot1.x)) ? 1 : found;
+    if (n != found) {
+        PtOut[1] = slot1;
+    }
+#else
     const int n = vardimox::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef);
+#endif
 #if VXF_FAULT == VXF_PAST
     if (n == 2) {
         PtOut[2] = PtOut[1];

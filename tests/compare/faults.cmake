@@ -5,7 +5,7 @@
 # name the fixture (or the file made for the case), the options, the exit
 # status and what the output must say. Included by CMakeLists.txt once the
 # tool is there to test (on Windows compare_exe, built with MinGW-w64).
-set(fault_modes CRASH HANG PAST REF NANOUT PAYLOAD FTZ)
+set(fault_modes CRASH HANG PAST REF NANOUT PAYLOAD FTZ READOUT)
 if(WIN32)
   # Against the tool the suite builds with MinGW-w64 (compare_exe).
   if(NOT VARDIMOX_SHARED OR NOT compare_exe)
@@ -92,7 +92,10 @@ fault_case(write-past past "--cases 20000" 1
 fault_case(write-reference ref "--cases 20000" 1
   "IntersectCircles +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*PtRef.x \\(unchanged\\) +0x7ff8000000000000 \\(nan\\)   <- differs")
 fault_case(nan-left-unwritten nanout "--cases 100000" 1
-  "IntersectCircles +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*PtOut.x +0x4[0-9a-f]+ \\([0-9.]+\\) \\[untouched\\]   <- differs")
+  "IntersectCircles +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*PtOut.x +0x[0-9a-f]+ \\([^)]+\\) \\[untouched\\]   <- differs")
+# The records handed to a call hold every kind of value, NaN among them.
+fault_case(record-read readout "--cases 100000" 1
+  "IntersectCircleLine +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*  A: result 2   <- differs\n.*  B: result 1   <- differs\n")
 fault_case(nan-payload payload "--cases 100000" 0
   "IntersectCircleLine +[0-9]+ +[0-9]+ +[1-9][0-9]* +0 +0\n.*result: the same bits")
 fault_case(nan-payload-strict payload "--cases 100000 --strict-nan" 1

@@ -11,6 +11,9 @@
 //   replay_host circles CALLS  crossings of circles whose centres differ in
 //                              both coordinates: the results that go through
 //                              the C runtime's atan and cos
+//   replay_host nan CALLS      crossings whose coordinates are NaN, written
+//                              over an output record that holds a NaN of the
+//                              host's own
 //
 // It prints one digest of every bit the library gave back.
 #include <Vardimox.h>
@@ -87,16 +90,33 @@ void Circles(uint64_t calls) {
     }
 }
 
+void NaNCrossings(uint64_t calls) {
+    const uint64_t own = 0x7ff800000000abcdULL;
+    double host_nan;
+    std::memcpy(&host_nan, &own, sizeof host_nan);
+    for (uint64_t i = 0; i < calls; ++i) {
+        CFloatPoint a(__builtin_nan(""), Uniform(-1, 1));
+        CFloatPoint b(5.0, a.y);
+        CFloatPoint out(host_nan, host_nan);
+        Add(IntersectCircles(a, 1.0, b, 1.0, &out, nullptr));
+        Add(out.x);
+        Add(out.y);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "ftz") != 0 && std::strcmp(argv[1], "circles") != 0)) {
-        std::fprintf(stderr, "usage: replay_host ftz|circles CALLS\n");
+    if (argc != 3 || (std::strcmp(argv[1], "ftz") != 0 && std::strcmp(argv[1], "circles") != 0 &&
+                      std::strcmp(argv[1], "nan") != 0)) {
+        std::fprintf(stderr, "usage: replay_host ftz|circles|nan CALLS\n");
         return 2;
     }
     const uint64_t calls = std::strtoull(argv[2], nullptr, 10);
     if (argv[1][0] == 'f') {
         Subnormal(calls);
+    } else if (argv[1][0] == 'n') {
+        NaNCrossings(calls);
     } else {
         Circles(calls);
     }

@@ -164,6 +164,16 @@ def case_faults(a):
         line = "replay: vardimox-compare --trace %s %s --record %s" % (trace, lib, m.group(1))
         if line not in out:
             fail("no replay line '%s':\n%s" % (line, out))
+    # A record the host held as NaN: left as it was where the recorded build
+    # wrote a NaN over it is a difference; another NaN written is NaN only.
+    nan = os.path.join(a.work, "nan.trace")
+    record(a, ["nan", "2000"], nan)
+    e = entries(replay(a, nan, a.nanout, 1).stdout)["IntersectCircles"]
+    if e["different"] != 2000:
+        fail("a build that leaves the host's NaN in PtOut: %s" % e)
+    e = entries(replay(a, nan, a.payload, 0).stdout)["IntersectCircles"]
+    if e["nan_only"] != 2000:
+        fail("a build that writes another NaN: %s" % e)
     # --keep-going: the crash fixture's worker starts again after its crash
     # and every record of the trace gets its verdict.
     records = int(re.search(r"(\d+) records", run([a.trace_tool, trace], expect=0).stdout).group(1))
@@ -234,7 +244,8 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "rounding", "other-math", "nudged", "far-math", "work"):
+                "past", "ftz", "nanout", "payload", "rounding", "other-math", "nudged",
+                "far-math", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)

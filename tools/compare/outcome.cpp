@@ -42,10 +42,9 @@ Verdict Compare(const Outcome& a, const Outcome& b) {
         if (a.after[i] == b.after[i]) {
             continue;
         }
-        // Every record starts as a value that is not NaN (a canary) or as the
-        // input it must keep, so a NaN on both sides counts as "NaN only"
-        // only when both sides wrote it: a record left as it was against one
-        // written is a difference even when both hold a NaN.
+        // A NaN on both sides counts as "NaN only" only when both sides
+        // wrote it: a record left as it was (a NaN the host had there)
+        // against one written is a difference even when both hold a NaN.
         const bool wrote_a = a.after[i] != a.before[i];
         const bool wrote_b = b.after[i] != b.before[i];
         if (IsNaN(a.after[i]) && IsNaN(b.after[i]) && wrote_a && wrote_b) {

@@ -23,8 +23,7 @@ namespace vxcompare {
 
 namespace {
 
-// A guard record's bits, and the base of the canaries: ordinary numbers,
-// never NaN, so that a NaN found in a record was written there.
+// A guard record's bits.
 constexpr uint64_t kGuard = 0x4c5a4c5a4c5a4c5aULL;
 
 uint64_t Mix(uint64_t z) {
@@ -33,12 +32,37 @@ uint64_t Mix(uint64_t z) {
     return z ^ (z >> 31);
 }
 
-// A canary for value k of case `index`: a number in [2, 4) that changes from
-// case to case, so no fixed value a library writes can pass for "untouched".
+// A canary for the returned double of case `index`: a number in [2, 4) that
+// changes from case to case, so that no result can equal it by chance.
 uint64_t Canary(uint64_t index, int k) {
     return 0x4000000000000000ULL |
            (Mix((index * 8) + static_cast<uint64_t>(k) + 0x9e3779b97f4a7c15ULL) &
             0x000fffffffffffffULL);
+}
+
+// What output record k of case `index` holds before the call, as a host's
+// record may hold anything: from case to case an ordinary number, a NaN
+// (quiet or signalling, with a payload of its own and either sign), an
+// infinity, a zero or a subnormal of either sign. A library that leaves a
+// record unwritten where it must write it, or reads a record it must only
+// write, shows in whatever the record held; and the values change from case
+// to case, so that no fixed value a library writes can pass for "untouched".
+uint64_t RecordFill(uint64_t index, int k) {
+    const uint64_t z = Mix((index * 8) + static_cast<uint64_t>(k) + 0x632be59bd9b4e019ULL);
+    const uint64_t sign = (z >> 63) << 63;
+    const uint64_t low = z & 0x000fffffffffffffULL;
+    switch ((z >> 52) % 6) {
+    case 0: // a NaN with its own payload, quiet or signalling
+        return sign | 0x7ff0000000000000ULL | (low == 0 ? 1 : low);
+    case 1:
+        return sign | 0x7ff0000000000000ULL; // an infinity
+    case 2:
+        return sign; // a zero
+    case 3:
+        return sign | (low == 0 ? 1 : low); // a subnormal
+    default:                                // an ordinary number in [2, 4), either sign
+        return sign | 0x4000000000000000ULL | low;
+    }
 }
 
 uint64_t Bits(double d) {
@@ -130,10 +154,11 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
     arena.Reset();
     Recorder r{o};
     const double* v = c.v;
-    const uint64_t k0 = Canary(index, 0);
-    const uint64_t k1 = Canary(index, 1);
-    const uint64_t k2 = Canary(index, 2);
-    const uint64_t k3 = Canary(index, 3);
+    const uint64_t k0 = RecordFill(index, 0);
+    const uint64_t k1 = RecordFill(index, 1);
+    const uint64_t k2 = RecordFill(index, 2);
+    const uint64_t k3 = RecordFill(index, 3);
+    const uint64_t kd = Canary(index, 2);
     const uint64_t in0 = Bits(v[0]), in1 = Bits(v[1]), in2 = Bits(v[2]), in3 = Bits(v[3]);
     switch (c.kind) {
     case kCtorVoid:
@@ -182,11 +207,11 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
             r.PutPoint(kLabXSame, in0, in1, self);
         } else if (c.kind == kDistance) {
             const double d = lib.Distance(self, other);
-            r.Put(kLabDistance, k2, &d);
+            r.Put(kLabDistance, kd, &d);
             r.PutPoint(kLabXSame, in0, in1, self);
         } else if (c.kind == kModulo || c.kind == kModuloSquare) {
             const double d = (c.kind == kModulo) ? lib.Modulo(self) : lib.ModuloSquare(self);
-            r.Put(c.kind == kModulo ? kLabModulo : kLabSquare, k2, &d);
+            r.Put(c.kind == kModulo ? kLabModulo : kLabSquare, kd, &d);
             r.PutPoint(kLabXSame, in0, in1, self);
         } else {
             lib.SetPoint(self, v[2], v[3]);

@@ -34,8 +34,17 @@ Verdict Compare(const Record& r, const Record::Out& a, const Record::Out& b) {
             return kDifferent;
         }
     }
+    // A NaN in a record counts as "NaN only" only where both sides wrote it:
+    // a record left holding the host's NaN against one written over is a
+    // difference. (A constructor's object has no contents before; it is
+    // always written.)
     for (unsigned i = 0; i < r.layout.nafter; ++i) {
-        if (!one(a.after[i], b.after[i])) {
+        if (a.after[i] == b.after[i]) {
+            continue;
+        }
+        const bool wrote_a = r.layout.nbefore == 0 || a.after[i] != r.before[i];
+        const bool wrote_b = r.layout.nbefore == 0 || b.after[i] != r.before[i];
+        if (!wrote_a || !wrote_b || !one(a.after[i], b.after[i])) {
             return kDifferent;
         }
     }
