@@ -59,7 +59,7 @@ if(MODE STREQUAL "build-mingw")
   run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
     -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
     -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
+    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tools/cases -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
     -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record -I${SOURCE_DIR}/tools/entry ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "digest")

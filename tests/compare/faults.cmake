@@ -42,8 +42,6 @@ else()
     vardimox_add_library(vardimox_fault_${name} SHARED PARTS POINT PAIR
       EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/fault_fixture.cpp DEFINITIONS VXF_FAULT=VXF_${mode})
     target_link_libraries(vardimox_fault_${name} PRIVATE vardimox_internals)
-    set_target_properties(vardimox_fault_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-    add_dependencies(vardimox-compare vardimox_fault_${name})
   endforeach()
   # The arithmetic is compiled as the library's; only the link brings in the
   # fast-math start-up code that sets flush-to-zero.

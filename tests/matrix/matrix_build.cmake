@@ -63,7 +63,7 @@ set(host_flags ${FLAGS} -ffp-contract=off -fno-fast-math -fno-math-errno)
 if(FLAGS MATCHES "-m32")
   list(APPEND host_flags -msse2 -mfpmath=sse)
 endif()
-run(${CXX} -std=c++17 ${host_flags} -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tests/shared
+run(${CXX} -std=c++17 ${host_flags} -I${SOURCE_DIR}/include -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/cases
   ${SOURCE_DIR}/tests/matrix/digest_host.cpp ${library} -Wl,-rpath,${WORK}/src
   -o ${WORK}/digest_host)
 run(${WORK}/digest_host)

@@ -28,8 +28,10 @@ import os
 import re
 import shlex
 import struct
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
 
 THREADS = "4"
 # Each thread's calls: a short run in the suite, --calls for a long one.
@@ -38,27 +40,13 @@ CALLS = "2000"
 THROUGH_LIBM = "IntersectCircles"
 
 
-def fail(msg):
-    print("FAIL: " + msg)
-    sys.exit(1)
+fail = vxtest.fail
 
 
 def run(cmd, env=None, expect=(0,), timeout=240):
     """Runs a command with none of the recorder's settings but env's; fails
     unless it exits with one of the statuses expected."""
-    full = dict(os.environ)
-    for k in list(full):
-        if k.startswith("VARDIMOX_"):
-            del full[k]
-    full.update(env or {})
-    try:
-        p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        fail("%s: no end within %d s" % (" ".join(cmd), timeout))
-    if p.returncode not in expect:
-        fail("%s: exit %d, expected %s\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
-                                                   p.stderr))
-    return p
+    return vxtest.run(cmd, env=env, expect=expect, timeout=timeout)
 
 
 def digest(p):

@@ -17,36 +17,18 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
+
 THREADS = "4"
 CALLS = "30000"
 
 
-def fail(msg):
-    print("FAIL: " + msg)
-    sys.exit(1)
+fail = vxtest.fail
 
 
 def run(cmd, env=None, expect=None, timeout=300):
-    full = dict(os.environ)
-    for k in list(full):
-        if k.startswith("VARDIMOX_"):
-            del full[k]
-    full.update(env or {})
-    # In a process group of its own, so that a program that does not end is
-    # ended with every process it started (a forked child that hangs).
-    proc = subprocess.Popen(cmd, env=full, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, start_new_session=True)
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.communicate()
-        fail("%s: no end within %d s" % (" ".join(cmd), timeout))
-    p = subprocess.CompletedProcess(cmd, proc.returncode, out, err)
-    if expect is not None and p.returncode != expect:
-        fail("%s: exit %d, expected %d\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
-                                                   p.stderr))
-    return p
+    return vxtest.run(cmd, env=env, expect=expect, timeout=timeout)
 
 
 def host_env(a, **extra):

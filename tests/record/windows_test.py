@@ -17,10 +17,11 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
 
-def fail(msg):
-    print("FAIL: " + msg)
-    sys.exit(1)
+
+fail = vxtest.fail
 
 
 def win(path):
@@ -28,13 +29,7 @@ def win(path):
 
 
 def run(cmd, env=None, expect=0):
-    full = {k: v for k, v in os.environ.items() if not k.startswith("VARDIMOX_")}
-    full.update(env or {})
-    p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=600)
-    if expect is not None and p.returncode != expect:
-        fail("%s: exit %d, expected %d\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
-                                                   p.stderr))
-    return p
+    return vxtest.run(cmd, env=env, expect=expect, timeout=600)
 
 
 def digest(p):

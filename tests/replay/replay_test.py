@@ -13,26 +13,19 @@ import argparse
 import json
 import os
 import re
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
 
 SKIP = 77
 
 
-def fail(msg):
-    print("FAIL: " + msg)
-    sys.exit(1)
+fail = vxtest.fail
 
 
 def run(cmd, env=None, expect=None, timeout=280):
-    full = {k: v for k, v in os.environ.items()
-            if not k.startswith("VARDIMOX_") and k != "GLIBC_TUNABLES"}
-    full.update(env or {})
-    p = subprocess.run(cmd, env=full, capture_output=True, text=True, timeout=timeout)
-    if expect is not None and p.returncode != expect:
-        fail("%s: exit %d, expected %d\n%s\n%s" % (" ".join(cmd), p.returncode, expect, p.stdout,
-                                                   p.stderr))
-    return p
+    return vxtest.run(cmd, env=env, expect=expect, timeout=timeout)
 
 
 def record(a, host_args, trace, env=None, host=None):

@@ -11,7 +11,7 @@
 
 #include <Vardimox.h>
 
-#include "cases.h"
+#include <case_table.h>
 
 namespace vxcheck {
 

@@ -14,7 +14,7 @@
 
 #include <Vardimox.h>
 
-#include "portable.h"
+#include <portable.h>
 
 namespace vxrandom {
 

@@ -43,7 +43,6 @@ double cos(double v);
 #include "circles/intersect_circles.h"
 #include "circles/pair_tests.h"
 
-#include "shortest.h"
 #include "vardimox_json.h"
 
 #include "calls.h"
@@ -123,9 +122,10 @@ uint64_t Bits(double v) {
     return b;
 }
 
+// The shortest decimal that reads back as the same double, as every tool
+// prints it (vxsvg::Number; the example hosts print the same form).
 std::string Text(double v) {
-    char buf[32];
-    return vardimox_shortest(v, buf);
+    return vxsvg::Number(v);
 }
 
 std::string Text(float v) {

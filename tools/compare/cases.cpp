@@ -16,7 +16,7 @@
 // end); the digest of the stream (CaseDigest) shows it.
 #include "cases.h"
 
-#include <cases.h> // the shared table, from the vardimox_cases target
+#include <case_table.h> // the shared table, from the vardimox_cases target
 
 #include <cmath>
 #include <cstring>

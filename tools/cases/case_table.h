@@ -2,11 +2,12 @@
 // Copyright (c) 2026 The Vardimox authors
 //
 // The cases every test host runs, on Linux under GoogleTest and on Windows in
-// the freestanding host under Wine: one table per behaviour, with the expected
+// the freestanding host under Wine, and vardimox-compare runs first: one table
+// per behaviour, with the expected
 // results as bit patterns (hex-float literals). Plain data, no standard header,
 // so that a host without a C runtime can include it.
-#ifndef VARDIMOX_TESTS_SHARED_CASES_H
-#define VARDIMOX_TESTS_SHARED_CASES_H
+#ifndef VARDIMOX_TOOLS_CASES_CASE_TABLE_H
+#define VARDIMOX_TOOLS_CASES_CASE_TABLE_H
 
 #include "portable.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Vardimox authors
 //
-// What the shared test headers need of the compiler, with no C runtime
+// What the case tables and the test headers need of the compiler, with no C runtime
 // behind them: GCC and clang (clang-cl included) have builtins for it;
 // cl.exe has <limits> and a byte loop.
-#ifndef VARDIMOX_TESTS_SHARED_PORTABLE_H
-#define VARDIMOX_TESTS_SHARED_PORTABLE_H
+#ifndef VARDIMOX_TOOLS_CASES_PORTABLE_H
+#define VARDIMOX_TOOLS_CASES_PORTABLE_H
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <limits>
