@@ -146,8 +146,11 @@ def main():
                 p = run([a.wine, a.compare, "--trace", win(ltrace), win(a.dll), "--json",
                          "--strict-runtime", "--show", "1000"] + opts, expect=None)
                 js = json.loads(p.stdout)
-                bad = [e["name"] for e in js["entry_points"] if e["different"] or
-                       (e["c_runtime"] and e["name"] != "IntersectCircles")]
+                # --strict-runtime counts the share in "different" and says
+                # how many of them it was.
+                bad = [e["name"] for e in js["entry_points"]
+                       if e["different"] != e["c_runtime_counted_different"] or
+                       (e["c_runtime_counted_different"] and e["name"] != "IntersectCircles")]
                 if p.returncode not in (0, 1) or bad or "linux" not in (js["c_runtime"] or ""):
                     fail("the Linux trace under Wine %s: exit %d, differences in %s\n%s" %
                          (opts, p.returncode, bad, p.stdout[:2000]))
