@@ -25,27 +25,41 @@ VARDIMOX_INLINE void Set(CFloatPoint& slot, Vec v) {
 
 // sqrt(b) > sqrt(a) for two sums of squares (never negative, possibly
 // infinite or NaN), with a square root only where the order of a and b could
-// differ from the order of their roots.
+// differ from the order of their roots. The answer is that of the roots under
+// every rounding mode, with flush-to-zero and denormals-are-zero on or off,
+// and the operations it adds raise no invalid, divide-by-zero, overflow or
+// underflow flag: a host that unmasks them traps where the roots alone would
+// have trapped, and nowhere else. A skipped root no longer raises inexact.
 //
-// The square root is correctly rounded and monotonic, so a > b or a == b
+// The square root is monotonic in every rounding mode, so a > b or a == b
 // gives sqrt(a) >= sqrt(b): "not greater", as the roots say. That holds for
 // +infinity too (its root is +infinity), and a NaN fails every comparison
-// either way. Only b > a can meet equal roots: two reals that round to one
-// double r lie within half an ulp of r, a relative 2^-52 of each other, so
-// their squares lie within a relative 2^-51 (the largest found in a search is
-// 2^-51.00). With b above the rounded product a * (1 + 2^-48), b exceeds a by
-// more than a relative 2^-49 (the product's rounding takes at most 2^-53 off
-// it), eight times that bound: the roots differ, and b's is the greater. An
-// a of zero or subnormal is no exception: distinct multiples of 2^-1074 below
-// 2^-1022 have roots more than an ulp apart, so b > a alone separates them
-// (the product then rounds to a or above, never below). A product that
-// overflows to infinity fails the test and sends the pair to the roots, as
-// does any b within the window.
+// either way: b > a is then the one comparison it meets, where the roots'
+// comparison was, and the root of a NaN raises nothing. Only b > a can meet
+// equal roots: two reals that one rounding, in any mode, takes to one double
+// r lie within an ulp of r, a relative 2^-52 of each other, so their squares
+// lie within a relative 2^-51. With b above the
+// product a * (1 + 2^-48), b exceeds a by more than a relative 2^-49 (the
+// product's rounding, in any mode, takes at most 2^-52 off it): the roots
+// differ, and b's is the greater.
+//
+// The product is formed only for a normal a below 2^1023, where it can
+// neither overflow (it stays below 2^1023 (1 + 2^-47), rounded up at most to
+// the next double) nor underflow (it is at least a, itself normal), and so
+// raises inexact at most. An a of zero needs no product: the root of any
+// b > 0 is above 0 (denormals-are-zero reads a subnormal b as 0, and then
+// b > a already failed). Every other a, subnormal or at least 2^1023, takes
+// the roots. Denormals-are-zero reads a subnormal a as zero in the
+// comparisons and in its root alike, so every test here sees the a the roots
+// see.
 VARDIMOX_INLINE bool RootGreater(double b, double a) {
     if (!(b > a)) {
         return false;
     }
-    if (b > (a * (1.0 + 0x1p-48))) {
+    if (a == 0.0) {
+        return true;
+    }
+    if ((a >= 0x1p-1022) && (a < 0x1p1023) && (b > (a * (1.0 + 0x1p-48)))) {
         return true;
     }
     return Sqrt(b) > Sqrt(a);

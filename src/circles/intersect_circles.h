@@ -47,19 +47,6 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
     // comparison sends a NaN to the general case.
     const bool same_y = (E1 == E2);
 
-    // The radical line's slope is -(Lx / Ly), the quotient the foot point
-    // takes in general position. (-Lx) / Ly is the same double: negation is
-    // exact and rounding to nearest is symmetric, and for a NaN Lx both carry
-    // Lx's NaN negated. They differ only in the sign of a NaN where Ly alone
-    // is NaN (an infinite or NaN y), and no result can show it: the length
-    // of (Lx, Ly), h, q and the half-chord k are then NaN as well, the offset
-    // cos(theta) * k takes k's NaN (k is the operand the compiled code holds
-    // across the calls of atan and cos, the first), and the crossings' y
-    // divide by the NaN Ly. The comparison with the 1.0.0 build of each
-    // toolchain, NaN bits included, holds the compiled order to it. Unused
-    // on the same y, where it would be a division by zero.
-    double LxLy = 0.0;
-
     // x of the foot point on the line of centres.
     double xM;
     if (same_y) {
@@ -69,35 +56,23 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
         xM = (AddLeftFirstGcc((x2 * x2), ((r1 * r1) - (r2 * r2))) - (x1 * x1)) / ((x2 - x1) * 2.0);
     } else if (D1 == D2) {
         note.Foot(FootKind::kSameX);
-        LxLy = Lx / Ly;
         xM = x1;
     } else {
         note.Foot(FootKind::kGeneral);
         const double mc = (y2 - y1) / (x2 - x1);
-        LxLy = Lx / Ly;
-        xM = (((mc * x1) - y1) - (L0 / Ly)) / (LxLy + mc);
+        xM = (((mc * x1) - y1) - (L0 / Ly)) / ((Lx / Ly) + mc);
     }
 
     // Signed distance of centre 1 from the radical line, and the radicand of
     // the half-chord. No tolerance: q below zero by one rounding is no
     // crossing, q at exactly zero is tangency.
     //
-    // Where the centres share their y, Ly is 0 and the length of (Lx, Ly),
-    // sqrt((Lx * Lx) + (Ly * Ly)), is exactly |Lx| wherever Lx * Lx is a
-    // normal double: Ly == 0 holds only for equal finite y (the doubled y are
-    // exact; infinite ones give a NaN), so Ly * Ly is +0 and the sum is
-    // Lx * Lx alone, and in binary floating point the correctly rounded root
-    // of the rounded square of x is |x|. Scaled to x in [1, 2), the square
-    // rounds to x^2 (1 + e) with |e| <= 2^-53, whose root lies within
-    // x 2^-54 (1 + 2^-53) of x, less than half an ulp of x (2^-53); at a
-    // power of two the square is exact. Scaling by powers of two is exact
-    // while x^2 stays normal and finite: |Lx| in [2^-511, 2^511). Outside
-    // that range, for a NaN Lx and on every other line, the length is
-    // computed as written.
-    const double abs_lx = (Lx < 0.0) ? -Lx : Lx;
-    const double length = ((Ly == 0.0) && (abs_lx >= 0x1p-511) && (abs_lx < 0x1p511))
-                              ? abs_lx
-                              : Sqrt((Lx * Lx) + (Ly * Ly));
+    // The length of (Lx, Ly) is taken as written on every line, the same y
+    // included, where Ly is 0 and the root is |Lx| under rounding to nearest
+    // alone: under upward rounding the rounded square of 1 + 2^-52 has a root
+    // one ulp above it, and the half-chord, and with it the crossing and
+    // whether there is one, would move.
+    const double length = Sqrt((Lx * Lx) + (Ly * Ly));
     const double h = (((Lx * x1) + (Ly * y1)) + L0) / length;
     const double q = (r1 * r1) - (h * h);
     note.Radicand(q);
@@ -117,8 +92,12 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
         PtInter2 = Vec{xM + ox, y1 - oy};
     } else {
         // Offset along x by the angle of the radical line; cos is positive on
-        // (-pi/2, pi/2), so PtInter1 gets the larger x.
-        const double mr = -LxLy;
+        // (-pi/2, pi/2), so PtInter1 gets the larger x. The slope is its own
+        // quotient of the negated Lx, not the negated Lx / Ly of the foot
+        // point: the two are one double under rounding to nearest only, which
+        // is symmetric; upward, downward and toward zero they differ wherever
+        // the quotient is inexact.
+        const double mr = (-Lx) / Ly;
         const double theta = atan(mr);
         const double ox = cos(theta) * k;
         PtInter1.x = xM + ox;
