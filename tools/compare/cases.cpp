@@ -54,7 +54,9 @@ double FromBits(uint64_t u) {
     return d;
 }
 
-double NaNWithPayload(Rng& rng) {
+// The bits of a NaN with a payload of its own, quiet or signalling, either
+// sign.
+uint64_t NaNBits(Rng& rng) {
     const uint64_t sign = (rng.Next() & 1) << 63;
     uint64_t payload = rng.Next() & 0x000fffffffffffffULL;
     if (rng.Below(2) == 0) {
@@ -63,7 +65,11 @@ double NaNWithPayload(Rng& rng) {
         payload &= 0x0007ffffffffffffULL; // signalling
         payload |= 1;
     }
-    return FromBits(sign | 0x7ff0000000000000ULL | payload);
+    return sign | 0x7ff0000000000000ULL | payload;
+}
+
+double NaNWithPayload(Rng& rng) {
+    return FromBits(NaNBits(rng));
 }
 
 // Values on the borders the routines draw.
@@ -441,10 +447,13 @@ Case Generate(uint64_t seed, uint64_t index) {
     // that came out of the generators' own arithmetic are the processor's
     // (whose payload survives a sum, how a signalling NaN is quieted: x86
     // and aarch64 differ). Each NaN takes bits of its own from the stream
-    // instead, so that the case is the same on every platform.
+    // instead, so that the case is the same on every platform; they are
+    // stored as bits, since a 32-bit x86 function returns a double through
+    // the x87 unit, which quiets a signalling NaN.
     for (double& d : c.v) {
         if (d != d) {
-            d = NaNWithPayload(rng);
+            const uint64_t bits = NaNBits(rng);
+            std::memcpy(&d, &bits, sizeof d);
         }
     }
     return c;
@@ -537,7 +546,7 @@ uint64_t CaseDigest(uint64_t digest, const Case& c) {
     for (int n : c.n) {
         bytes(static_cast<uint32_t>(n), 4);
     }
-    for (double d : c.v) {
+    for (const double& d : c.v) {
         uint64_t u;
         std::memcpy(&u, &d, 8);
         bytes(u, 8);
