@@ -22,6 +22,11 @@
 //   VXF_READOUT  IntersectCircleLine keeps a second crossing only when slot 1
 //                held a number before the call (PtRef elsewhere): its result
 //                depends on what the host left in its output records
+//   VXF_CLOSEFD  IntersectCircleLine closes descriptors 3 to 1023 on its
+//                3000th call and never returns (POSIX)
+//   VXF_FORK     IntersectCircles starts a process on its 5000th call (fork);
+//                the child keeps the descriptors it was given for 3 s, then
+//                returns from the call as the worker does (POSIX)
 //   VXF_FTZ      nothing in the arithmetic: on Linux the fixture is linked
 //                with -ffast-math, whose start-up code turns on flush-to-zero
 //                for the process that loads it; the Windows DLL does the same
@@ -42,6 +47,12 @@
 #define VXF_OVERFLOW 8
 #define VXF_ROUND 9
 #define VXF_READOUT 10
+#define VXF_CLOSEFD 11
+#define VXF_FORK 12
+
+#if (VXF_FAULT == VXF_CLOSEFD || VXF_FAULT == VXF_FORK) && !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #if VXF_FAULT == VXF_ROUND && !defined(_WIN32)
 #include <fenv.h>
@@ -102,6 +113,11 @@ int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint c
 #if VXF_FAULT == VXF_NANOUT
     const CFloatPoint before = *PtOut;
 #endif
+#if VXF_FAULT == VXF_FORK && !defined(_WIN32)
+    if (circle_calls == 5000 && fork() == 0) {
+        sleep(3);
+    }
+#endif
     const int n = vardimox::IntersectCircles(vardimox::Vec{center1.x, center1.y}, r1,
                                              vardimox::Vec{center2.x, center2.y}, r2, PtOut, PtRef);
 #if VXF_FAULT == VXF_NANOUT
@@ -125,6 +141,16 @@ int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1,
                                       double x2, double y2, CFloatPoint* PtOut,
                                       CFloatPoint* PtRef) {
     ++line_calls;
+#if VXF_FAULT == VXF_CLOSEFD && !defined(_WIN32)
+    if (line_calls == 3000) {
+        for (int fd = 3; fd < 1024; ++fd) {
+            close(fd);
+        }
+        volatile int spin = 1;
+        while (spin) {
+        }
+    }
+#endif
 #if VXF_FAULT == VXF_HANG
     if (line_calls == 3000) {
         volatile int spin = 1;

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # One row of tests/compare/CMakeLists.txt's table: makes library B (-DKIND,
 # -DFIXTURE), runs -DTOOL with -DLIB as A and -DARGS, and checks the exit
 # status (-DSTATUS) and that the output matches -DPATTERN. A `>FILE`
-# argument sends stdout to FILE.
+# argument sends stdout to FILE. With -DSECONDS the run, its pipes closed by
+# every process that held them, must end within that many seconds.
 # -DEMULATOR: the tool runs under Wine, which sees the Linux tree as drive Z:.
 function(windows_path var)
   if(EMULATOR AND ${var} MATCHES "^/")
@@ -78,6 +79,7 @@ sys.exit(subprocess.run(tool + [lib, p] + sys.argv[4 + n:]).returncode)"
 else()
   set(command ${EMULATOR} ${TOOL} ${LIB} ${b} ${run_args})
 endif()
+string(TIMESTAMP started "%s")
 if(stdout_file)
   execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_FILE ${stdout_file}
     ERROR_VARIABLE out)
@@ -85,8 +87,15 @@ else()
   execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(APPEND out "${err}")
 endif()
+string(TIMESTAMP ended "%s")
 if(NOT rc STREQUAL STATUS)
   message(FATAL_ERROR "exit ${rc}, expected ${STATUS}:\n${out}")
+endif()
+if(SECONDS)
+  math(EXPR took "${ended} - ${started}")
+  if(took GREATER_EQUAL SECONDS)
+    message(FATAL_ERROR "the run took ${took} s (at most ${SECONDS} s expected):\n${out}")
+  endif()
 endif()
 
 if(PATTERN STREQUAL "JSON")

@@ -6,6 +6,9 @@
 # status and what the output must say. Included by CMakeLists.txt once the
 # tool is there to test (on Windows compare_exe, built with MinGW-w64).
 set(fault_modes CRASH HANG PAST REF NANOUT PAYLOAD FTZ OVERFLOW ROUND READOUT)
+if(NOT WIN32)
+  list(APPEND fault_modes CLOSEFD FORK)
+endif()
 if(WIN32)
   # Against the tool the suite builds with MinGW-w64 (compare_exe).
   if(NOT VARDIMOX_SHARED OR NOT compare_exe)
@@ -60,6 +63,7 @@ else()
     list(APPEND fault_tool_args "-DCLI=${fault_emulator}$<TARGET_FILE:vardimox-cli>")
   endif()
   set(crash SIGSEGV)
+  # An extra argument: the run must end within that many seconds.
   function(fault_case name fixture args status pattern)
     if(fixture STREQUAL "cli" AND NOT TARGET vardimox-cli)
       return()
@@ -70,7 +74,7 @@ else()
     endif()
     add_test(NAME compare.fault.${name}
       COMMAND ${CMAKE_COMMAND} ${fault_tool_args} ${fixture_file} -DKIND=${fixture}
-        "-DARGS=${args}" -DSTATUS=${status} "-DPATTERN=${pattern}"
+        "-DARGS=${args}" -DSTATUS=${status} "-DPATTERN=${pattern}" -DSECONDS=${ARGN}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fault-${name}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/fault_test.cmake)
     set_tests_properties(compare.fault.${name} PROPERTIES TIMEOUT 120)
@@ -108,6 +112,14 @@ fault_case(rounding-changed round "--cases 20000 --environment up" 1
 if(WIN32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
   fault_case(trap overflow "--cases 20000 --environment trap-overflow" 1
     "IntersectCircleLine +[0-9]+ +[0-9]+ +0 +0 +[1-9][0-9]*\n.*  A: returned, result 2\n.*  B: trapped on overflow \\(the call did not return\\)   <- differs\n  replay: vardimox-compare [^\n]+ --replay [0-9]+ --environment nearest\\+trap-overflow\n")
+endif()
+# Faults that no pipe may hide: descriptors closed under the worker, and a
+# process the library starts and leaves behind with the tool's stderr.
+if(NOT WIN32)
+  fault_case(closed-descriptors closefd "--cases 100000 --timeout 2" 1
+    "B did not return from IntersectCircleLine on case [0-9]+ within 2 s\n")
+  fault_case(fork fork "--cases 100000" 1
+    "B started a process \\(fork\\) in IntersectCircles on case [0-9]+: a host's process would be copied, its code run twice\n.*result: DIFFERENT" 2)
 endif()
 # The fast-math start-up code exists for x86 and aarch64 only (GCC's
 # crtfastmath.o): elsewhere the fixture changes nothing.

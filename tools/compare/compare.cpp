@@ -580,31 +580,13 @@ int Run::RunEnvironment(size_t env) {
             if (at < first || at >= first + n) {
                 at = first;
             }
+            if (r == Worker::kReplied && sh->reply == kReplyForked && sh->fork_at >= first &&
+                sh->fork_at < first + n) {
+                at = sh->fork_at;
+            }
             const char* entry = kKindNames[CaseAt(at).kind];
             have[k] = static_cast<uint32_t>(at - first);
-            if (r == Worker::kTimedOut) {
-                w.Stop();
-                what[k] = name + " did not return from " + entry + " on case " +
-                          std::to_string(at) + " within " + std::to_string(o_.timeout) + " s";
-            } else if (r == Worker::kDied) {
-                const std::string death = w.DeathText();
-                const bool crash = death.compare(0, 3, "SIG") == 0 ||
-                                   death.compare(0, 9, "exception") == 0 ||
-                                   death.compare(0, 6, "signal") == 0;
-                what[k] = name + (crash ? " crashed (" + death + ")" : " ended (" + death + ")") +
-                          " in " + entry + " on case " + std::to_string(at);
-                if (crash && (sh->fault_signal != 0 || sh->fault_code != 0)) {
-                    what[k] += ", at address " + Hex(sh->fault_address);
-                }
-            } else if (sh->reply == kReplyEnvChanged) {
-                own[k] = true;
-                w.Stop();
-                what[k] = name + " " + DescribeFpChange(sh->env_before, sh->env_after) + " in " +
-                          entry + " on case " + std::to_string(at);
-            } else {
-                w.Stop();
-                what[k] = name + " gave no answer for case " + std::to_string(at);
-            }
+            what[k] = StopText(w, r, sides[k]->name, entry, "case", at, o_.timeout, &own[k]);
         }
         // The earliest case a side stopped on; the cases before it are
         // compared as usual.

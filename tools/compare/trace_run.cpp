@@ -481,34 +481,14 @@ int TraceRun::Main() {
                 if (at < first || at >= first + n) {
                     at = first;
                 }
-                have[k] = static_cast<uint32_t>(at - first);
-                const std::string name(1, sides_[k]->name);
-                const char* entry = vxtrace::kEntryNames[batch[done + have[k]].entry];
-                const std::string where =
-                    std::string(" in ") + entry + " on record " + std::to_string(at);
-                if (res == Worker::kTimedOut) {
-                    w.Stop();
-                    what[k] = name + " did not return from " + entry + " on record " +
-                              std::to_string(at) + " within " + std::to_string(o_.timeout) + " s";
-                } else if (res == Worker::kDied) {
-                    const std::string death = w.DeathText();
-                    const bool crash = death.compare(0, 3, "SIG") == 0 ||
-                                       death.compare(0, 9, "exception") == 0 ||
-                                       death.compare(0, 6, "signal") == 0;
-                    what[k] = name + (crash ? " crashed (" : " ended (") + death + ")" + where;
-                    if (crash && (sh->fault_signal != 0 || sh->fault_code != 0)) {
-                        char addr[32];
-                        std::snprintf(addr, sizeof addr, "0x%016" PRIx64, sh->fault_address);
-                        what[k] += std::string(", at address ") + addr;
-                    }
-                } else if (sh->reply == kReplyEnvChanged) {
-                    own[k] = true;
-                    w.Stop();
-                    what[k] = name + " " + DescribeFpChange(sh->env_before, sh->env_after) + where;
-                } else {
-                    w.Stop();
-                    what[k] = name + " gave no answer for record " + std::to_string(at);
+                if (res == Worker::kReplied && sh->reply == kReplyForked && sh->fork_at >= first &&
+                    sh->fork_at < first + n) {
+                    at = sh->fork_at;
                 }
+                have[k] = static_cast<uint32_t>(at - first);
+                const char* entry = vxtrace::kEntryNames[batch[done + have[k]].entry];
+                what[k] =
+                    StopText(w, res, sides_[k]->name, entry, "record", at, o_.timeout, &own[k]);
             }
             uint32_t m = n;
             for (size_t k = 0; k < sides_.size(); ++k) {

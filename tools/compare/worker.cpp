@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Vardimox authors
-#include "worker.h"
+//
+// The worker's common part: its loop, the start-up of a side and the words
+// for what stopped a worker. The processes themselves, their shared memory
+// and their faults are the platform's: worker_posix.cpp, worker_windows.cpp.
+#include "worker_internal.h"
 
 #include "library.h"
 #include "machine.h"
 
-#include <cerrno>
-#include <csetjmp>
 #include <chrono>
-#include <csignal>
-#include <cstddef>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +18,20 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#define VXC_EXIT(code) ExitProcess(code)
 #else
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
+#define VXC_EXIT(code) _exit(code)
 #endif
 
 namespace vxcompare {
+
+Shared* g_worker_shared = nullptr;
+volatile int g_trap_armed = 0;
+volatile uint8_t g_trap = 0;
+volatile int g_library_forked = 0;
+volatile uint64_t g_fork_at = 0;
+volatile int g_in_forked_child = 0;
 
 namespace {
 
@@ -36,24 +39,16 @@ void SetMessage(Shared* sh, const std::string& text) {
     std::snprintf(sh->message, sizeof sh->message, "%s", text.c_str());
 }
 
-// A call run with an exception unmasked may trap. The trap ends the call,
-// not the worker: the platform's handler (OnFault, OnException) finds the
-// exception, and the worker goes on at the point CatchTraps set before the
-// call, with the exception as the call's outcome. Only a trap taken while
-// armed lands here; any other fault still ends the worker as a crash.
-volatile int g_trap_armed = 0;
-volatile uint8_t g_trap = 0;
+// Where a trapped call goes on (worker_internal.h).
 #if defined(_WIN32)
 // GCC's own setjmp: no C runtime state, no unwinding of Windows frames.
 void* g_trap_jmp[5];
 #define VXC_SETJMP() __builtin_setjmp(g_trap_jmp)
-#define VXC_LONGJMP() __builtin_longjmp(g_trap_jmp, 1)
 #else
 // Without the signal mask: SIGFPE's handler runs with SA_NODEFER, so
 // nothing is left blocked when it jumps out.
 sigjmp_buf g_trap_jmp;
 #define VXC_SETJMP() sigsetjmp(g_trap_jmp, 0)
-#define VXC_LONGJMP() siglongjmp(g_trap_jmp, 1)
 #endif
 
 // Runs `call`; 0, or the exception it trapped on (vxtrace::FpFlag bits).
@@ -75,11 +70,19 @@ template <typename F> uint8_t CatchTraps(F&& call) {
     return 0;
 }
 
-// The worker's life: load, report, then run batches until the tool closes
-// the channel or ends the process. `wait` blocks for a request (false: the
-// tool is gone); `reply` wakes the tool.
-template <typename WaitFn, typename ReplyFn>
-void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
+} // namespace
+
+void TrapJump() {
+#if defined(_WIN32)
+    __builtin_longjmp(g_trap_jmp, 1);
+#else
+    siglongjmp(g_trap_jmp, 1);
+#endif
+}
+
+void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), void* context) {
+    auto wait = [&] { return wait_fn(context); };
+    auto reply = [&] { reply_fn(context); };
     SetDefaultFpEnv();
     const FpEnv env = ReadFpEnv();
     // The whole state, to put back after a call run in a recorded one.
@@ -194,6 +197,18 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
                 }
                 now = ReadFpEnv();
             }
+            if (g_in_forked_child) {
+                // A process the library started, back in the worker's code:
+                // it leaves at once, touching nothing of the worker's.
+                VXC_EXIT(0);
+            }
+            if (g_library_forked) {
+                // The case ran to its end in the worker; its outcome stands.
+                sh->fork_at = g_fork_at;
+                outcome = kReplyForked;
+                sh->done = i + 1;
+                break;
+            }
             if (now != want) {
                 sh->env_before = want;
                 sh->env_after = now;
@@ -217,265 +232,15 @@ double Now() {
         .count();
 }
 
-#if !defined(_WIN32)
-Shared* g_worker_shared = nullptr;
-
-void OnFault(int sig, siginfo_t* info, void* context) {
-    if (sig == SIGFPE && g_trap_armed) {
-        const uint8_t trap = TrapOfSignal(info->si_code, context);
-        if (trap != 0) {
-            g_trap_armed = 0;
-            g_trap = trap;
-            VXC_LONGJMP();
-        }
-    }
-    if (g_worker_shared != nullptr) {
-        g_worker_shared->fault_signal = sig;
-        g_worker_shared->fault_address =
-            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(info->si_addr));
-    }
-    // Die of the signal itself, so the tool sees it in the exit status.
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-const char* SignalName(int sig) {
-    switch (sig) {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGILL:
-        return "SIGILL";
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGTRAP:
-        return "SIGTRAP";
-    case SIGKILL:
-        return "SIGKILL";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGSYS:
-        return "SIGSYS";
-    default:
-        return nullptr;
-    }
-}
-#endif
-
-} // namespace
-
 Worker::Worker(const std::string& path) : path_(path) {}
 
-Worker::~Worker() {
-    Stop();
-#if defined(_WIN32)
-    if (shared_ != nullptr) {
-        UnmapViewOfFile(shared_);
-    }
-    for (void* h : {mapping_, request_, reply_}) {
-        if (h != nullptr) {
-            CloseHandle(h);
-        }
-    }
-#else
-    if (shared_ != nullptr) {
-        munmap(shared_, sizeof(Shared));
-    }
-#endif
-}
-
-#if defined(_WIN32)
-
-namespace {
-
-Shared* g_worker_shared = nullptr;
-
-// Where a trapped call continues: out of the exception's dispatch, as if
-// the faulting instruction had called it, back to CatchTraps.
-void TrapLanding() {
-    VXC_LONGJMP();
-}
-
-LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
-    const DWORD code = e->ExceptionRecord->ExceptionCode;
-    if (g_trap_armed) {
-        CONTEXT* ctx = e->ContextRecord;
-        const uint8_t trap = TrapOfException(code, ctx);
-        if (trap != 0) {
-            g_trap_armed = 0;
-            g_trap = trap;
-            // The thread resumes in TrapLanding on an aligned stack below
-            // the faulting frame, with no exception pending in the saved
-            // state (an x87 one would trap again at its next instruction).
-#if defined(__x86_64__)
-            ctx->MxCsr &= ~0x3fu;
-            ctx->FltSave.StatusWord &= 0x7f00;
-            ctx->Rsp = ((ctx->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;
-            ctx->Rip = reinterpret_cast<DWORD64>(&TrapLanding);
-#else
-            if ((ctx->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
-                DWORD mxcsr;
-                std::memcpy(&mxcsr, ctx->ExtendedRegisters + 24, sizeof mxcsr);
-                mxcsr &= ~0x3fu;
-                std::memcpy(ctx->ExtendedRegisters + 24, &mxcsr, sizeof mxcsr);
-                WORD sw;
-                std::memcpy(&sw, ctx->ExtendedRegisters + 2, sizeof sw);
-                sw &= 0x7f00;
-                std::memcpy(ctx->ExtendedRegisters + 2, &sw, sizeof sw);
-            }
-            ctx->FloatSave.StatusWord &= 0x7f00;
-            ctx->Esp = ((ctx->Esp - 256) & ~static_cast<DWORD>(15)) - 4;
-            ctx->Eip = reinterpret_cast<DWORD>(&TrapLanding);
-#endif
-            return EXCEPTION_CONTINUE_EXECUTION;
-        }
-    }
-    // Only errors end the worker; informational codes (a debug string, a
-    // thread's name) and exceptions a library handles itself pass on.
-    if ((code & 0xc0000000u) != 0xc0000000u) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    if (g_worker_shared != nullptr) {
-        g_worker_shared->fault_code = code;
-        const ULONG_PTR* info = e->ExceptionRecord->ExceptionInformation;
-        g_worker_shared->fault_address =
-            (code == EXCEPTION_ACCESS_VIOLATION && e->ExceptionRecord->NumberParameters >= 2)
-                ? static_cast<uint64_t>(info[1])
-                : static_cast<uint64_t>(
-                      reinterpret_cast<uintptr_t>(e->ExceptionRecord->ExceptionAddress));
-    }
-    // Ends here, before any debugger is started: the exit code is the
-    // exception code.
-    TerminateProcess(GetCurrentProcess(), code);
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-HANDLE g_job = nullptr;
-
-} // namespace
-
-int WorkerProcessMain(int argc, char** argv) {
-    if (argc < 5) {
-        return 3;
-    }
-    auto handle = [](const char* s) {
-        return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(s, nullptr, 10)));
-    };
-    const HANDLE mapping = handle(argv[2]);
-    const HANDLE request = handle(argv[3]);
-    const HANDLE reply = handle(argv[4]);
-    Shared* sh =
-        static_cast<Shared*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-    if (sh == nullptr) {
-        return 3;
-    }
-    g_worker_shared = sh;
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    AddVectoredExceptionHandler(1, OnException);
-    WorkerLoop(
-        sh, [&] { return WaitForSingleObject(request, INFINITE) == WAIT_OBJECT_0; },
-        [&] { SetEvent(reply); });
-    return 0;
-}
-
-bool Worker::Start(std::string* error) {
-    if (shared_ == nullptr) {
-        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(sizeof(Shared)), nullptr);
-        request_ = CreateEventA(&sa, FALSE, FALSE, nullptr);
-        reply_ = CreateEventA(&sa, FALSE, FALSE, nullptr);
-        if (mapping_ == nullptr || request_ == nullptr || reply_ == nullptr) {
-            *error = "cannot set up a worker process (shared memory, events)";
-            return false;
-        }
-        shared_ = static_cast<Shared*>(
-            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-        if (shared_ == nullptr) {
-            *error = "cannot map the memory shared with a worker";
-            return false;
-        }
-        if (g_job == nullptr) {
-            // Workers end with the tool, however it ends (a closed console too).
-            g_job = CreateJobObjectA(nullptr, nullptr);
-            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit;
-            std::memset(&limit, 0, sizeof limit);
-            limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            if (g_job != nullptr) {
-                SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limit,
-                                        sizeof limit);
-            }
-        }
-    }
-    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
-    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
-    shared_->mode = mode_;
-    shared_->apply_env = apply_env_;
-    shared_->spec = spec_;
-    ResetEvent(request_);
-    ResetEvent(reply_);
-    char exe[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (n == 0 || n >= sizeof exe) {
-        *error = "cannot find the tool's own program file to start a worker";
-        return false;
-    }
-    std::string cmd = std::string("\"") + exe + "\" --vardimox-worker " +
-                      std::to_string(reinterpret_cast<uintptr_t>(mapping_)) + " " +
-                      std::to_string(reinterpret_cast<uintptr_t>(request_)) + " " +
-                      std::to_string(reinterpret_cast<uintptr_t>(reply_));
-    STARTUPINFOA si;
-    std::memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    // A library's own output goes to the tool's stderr, never into its report.
-    si.hStdInput = nullptr;
-    si.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(exe, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        *error = "cannot start a worker process (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    if (g_job != nullptr) {
-        AssignProcessToJobObject(g_job, pi.hProcess);
-    }
-    CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
-    running_ = true;
-    return true;
-}
-
-void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
-    shared_->slot = slot;
-    shared_->seed = seed;
-    shared_->first = first;
-    shared_->count = count;
-    shared_->at = first;
-    shared_->reply = kReplyNone;
-    SetEvent(request_);
-}
-
 Worker::Wait Worker::Await(double seconds) {
     uint64_t last_at = shared_->at;
     double last_change = Now();
     for (;;) {
-        HANDLE hs[2] = {reply_, process_};
-        const DWORD r = WaitForMultipleObjects(2, hs, FALSE, 200);
-        if (r == WAIT_OBJECT_0) {
-            return kReplied;
-        }
-        if (r == WAIT_OBJECT_0 + 1) {
-            DWORD code = 0;
-            GetExitCodeProcess(process_, &code);
-            exit_code_ = code;
-            CloseHandle(process_);
-            process_ = nullptr;
-            running_ = false;
-            return kDied;
+        const Wait r = Poll();
+        if (r != kTimedOut) {
+            return r;
         }
         const uint64_t at = shared_->at;
         const double now = Now();
@@ -488,233 +253,44 @@ Worker::Wait Worker::Await(double seconds) {
     }
 }
 
-void Worker::Stop() {
-    if (running_ && process_ != nullptr) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
-        process_ = nullptr;
+std::string StopText(Worker& w, Worker::Wait r, char name, const char* entry, const char* unit,
+                     uint64_t at, uint64_t timeout, bool* own) {
+    const Shared* sh = w.shared();
+    const std::string side(1, name);
+    const std::string where =
+        std::string(" in ") + entry + " on " + unit + " " + std::to_string(at);
+    *own = false;
+    if (r == Worker::kTimedOut) {
+        w.Stop();
+        return side + " did not return from " + entry + " on " + unit + " " + std::to_string(at) +
+               " within " + std::to_string(timeout) + " s";
     }
-    running_ = false;
-}
-
-std::string Worker::DeathText() const {
-    const unsigned long code = shared_->fault_code != 0 ? shared_->fault_code : exit_code_;
-    const char* name = nullptr;
-    switch (code) {
-    case 0xc0000005:
-        name = "access violation";
-        break;
-    case 0xc000001d:
-        name = "illegal instruction";
-        break;
-    case 0xc0000094:
-        name = "integer division by zero";
-        break;
-    case 0xc00000fd:
-        name = "stack overflow";
-        break;
-    case 0xc0000409:
-        name = "stack buffer overrun";
-        break;
-    default:
-        break;
-    }
-    char buf[96];
-    if ((code & 0xc0000000u) == 0xc0000000u) {
-        std::snprintf(buf, sizeof buf, "exception 0x%08lx%s%s%s", code, name ? " (" : "",
-                      name ? name : "", name ? ")" : "");
-    } else {
-        std::snprintf(buf, sizeof buf, "ended with exit code %lu", code);
-    }
-    return buf;
-}
-
-#else
-
-int WorkerProcessMain(int, char**) {
-    return 3; // Linux workers are forked, never started by name
-}
-
-bool Worker::Start(std::string* error) {
-    if (shared_ == nullptr) {
-        void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                       -1, 0);
-        if (p == MAP_FAILED) {
-            *error =
-                std::string("cannot map memory to share with a worker: ") + std::strerror(errno);
-            return false;
+    if (r == Worker::kDied) {
+        const std::string death = w.DeathText();
+        if (!w.Crashed()) {
+            return side + " ended (" + death + ")" + where;
         }
-        shared_ = static_cast<Shared*>(p);
-    }
-    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
-    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
-    shared_->mode = mode_;
-    shared_->apply_env = apply_env_;
-    shared_->spec = spec_;
-    int req[2], rep[2];
-    if (pipe(req) != 0) {
-        *error = std::string("cannot start a worker: ") + std::strerror(errno);
-        return false;
-    }
-    if (pipe(rep) != 0) {
-        close(req[0]);
-        close(req[1]);
-        *error = std::string("cannot start a worker: ") + std::strerror(errno);
-        return false;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        *error = std::string("cannot start a worker: ") + std::strerror(errno);
-        return false;
-    }
-    if (pid == 0) {
-        close(req[1]);
-        close(rep[0]);
-        if (request_fd_ >= 0) {
-            close(request_fd_); // an earlier worker's, when this one restarts it
-            close(reply_fd_);
+        std::string text = side + " crashed (" + death + ")" + where;
+        if (sh->fault_signal != 0 || sh->fault_code != 0) {
+            char addr[32];
+            std::snprintf(addr, sizeof addr, "0x%016llx",
+                          static_cast<unsigned long long>(sh->fault_address));
+            text += std::string(", at address ") + addr;
         }
-#if defined(__linux__)
-        prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the tool, however it ends
-#endif
-        // A library's own output goes to the tool's stderr, never into its report.
-        dup2(2, 1);
-        g_worker_shared = shared_;
-        static char alt[1 << 16];
-        stack_t ss;
-        ss.ss_sp = alt;
-        ss.ss_size = sizeof alt;
-        ss.ss_flags = 0;
-        sigaltstack(&ss, nullptr);
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_sigaction = OnFault;
-        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-            sigaction(sig, &sa, nullptr);
-        }
-        // A trap jumps out of the handler: SIGFPE must not stay blocked.
-        sa.sa_flags |= SA_NODEFER;
-        sigaction(SIGFPE, &sa, nullptr);
-        signal(SIGINT, SIG_IGN); // the tool reports an interruption, not its workers
-        signal(SIGPIPE, SIG_DFL);
-        const int in = req[0];
-        const int out = rep[1];
-        WorkerLoop(
-            shared_,
-            [&] {
-                char b;
-                for (;;) {
-                    const ssize_t n = read(in, &b, 1);
-                    if (n == 1) {
-                        return true;
-                    }
-                    if (n < 0 && errno == EINTR) {
-                        continue;
-                    }
-                    return false;
-                }
-            },
-            [&] {
-                const char b = 1;
-                while (write(out, &b, 1) < 0 && errno == EINTR) {
-                }
-            });
-        _exit(0);
+        return text;
     }
-    close(req[0]);
-    close(rep[1]);
-    fcntl(req[1], F_SETFD, FD_CLOEXEC);
-    fcntl(rep[0], F_SETFD, FD_CLOEXEC);
-    pid_ = pid;
-    request_fd_ = req[1];
-    reply_fd_ = rep[0];
-    running_ = true;
-    return true;
+    *own = true;
+    w.Stop();
+    if (sh->reply == kReplyEnvChanged) {
+        return side + " " + DescribeFpChange(sh->env_before, sh->env_after) + where;
+    }
+    if (sh->reply == kReplyForked) {
+        return side + " started a process (fork)" + where +
+               ": a host's process would be copied, its code run twice";
+    }
+    *own = false;
+    return side + " gave no answer for " + unit + " " + std::to_string(at);
 }
-
-void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
-    shared_->slot = slot;
-    shared_->seed = seed;
-    shared_->first = first;
-    shared_->count = count;
-    shared_->at = first;
-    shared_->reply = kReplyNone;
-    const char b = 1;
-    while (write(request_fd_, &b, 1) < 0 && errno == EINTR) {
-    }
-}
-
-Worker::Wait Worker::Await(double seconds) {
-    uint64_t last_at = shared_->at;
-    double last_change = Now();
-    for (;;) {
-        struct pollfd p = {reply_fd_, POLLIN, 0};
-        const int r = poll(&p, 1, 200);
-        if (r > 0) {
-            char b;
-            const ssize_t n = read(reply_fd_, &b, 1);
-            if (n == 1) {
-                return kReplied;
-            }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            // The channel closed: the worker is gone.
-            while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-            }
-            running_ = false;
-            close(request_fd_);
-            close(reply_fd_);
-            request_fd_ = reply_fd_ = -1;
-            return kDied;
-        }
-        const uint64_t at = shared_->at;
-        const double now = Now();
-        if (at != last_at) {
-            last_at = at;
-            last_change = now;
-        } else if (now - last_change >= seconds) {
-            return kTimedOut;
-        }
-    }
-}
-
-void Worker::Stop() {
-    if (running_) {
-        kill(pid_, SIGKILL);
-        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-        }
-        running_ = false;
-    }
-    if (request_fd_ >= 0) {
-        close(request_fd_);
-        close(reply_fd_);
-        request_fd_ = reply_fd_ = -1;
-    }
-}
-
-std::string Worker::DeathText() const {
-    int sig = 0;
-    if (WIFSIGNALED(status_)) {
-        sig = WTERMSIG(status_);
-    } else if (shared_->fault_signal != 0) {
-        sig = shared_->fault_signal;
-    }
-    if (sig != 0) {
-        const char* name = SignalName(sig);
-        return name != nullptr ? name : "signal " + std::to_string(sig);
-    }
-    if (WIFEXITED(status_)) {
-        return "exited with status " + std::to_string(WEXITSTATUS(status_));
-    }
-    return "ended";
-}
-
-#endif
 
 namespace {
 
@@ -735,7 +311,7 @@ Loaded StartAndLoad(Worker& worker, char name, const std::string& path, std::str
     }
     if (w == Worker::kDied) {
         const std::string death = worker.DeathText();
-        if (death.compare(0, 6, "exited") == 0) {
+        if (!worker.Crashed()) {
             *message = side + " ended the process (" + death + ") while loading '" + path +
                        "': its start-up code exits";
         } else {

@@ -8,8 +8,11 @@
 // process (a crash, a hang, a write outside its records, a changed
 // floating-point environment) then stays in its worker, and the tool reports
 // it. Linux: fork without exec (under qemu-user a program cannot re-execute
-// itself), before any thread starts, and before the tool loads anything.
-// Windows: the tool started again by CreateProcess in worker mode.
+// itself), before any thread starts, and before the tool loads anything; the
+// two sides meet in shared memory alone, with no descriptor a library could
+// close or hand to a process of its own, and the worker's death is told by
+// the process (worker_posix.cpp). Windows: the tool started again by
+// CreateProcess in worker mode, in a job object (worker_windows.cpp).
 #ifndef VARDIMOX_TOOLS_COMPARE_WORKER_H
 #define VARDIMOX_TOOLS_COMPARE_WORKER_H
 
@@ -33,6 +36,7 @@ enum Reply : uint32_t {
     kReplyBatchDone,   // done outcomes
     kReplyEnvChanged,  // by the call of case `at`; done outcomes, that case included
     kReplySetupFailed, // message says why
+    kReplyForked,      // the library started a process in case fork_at; done outcomes
 };
 
 // What a worker does with a batch: generated cases (the shared table, then
@@ -65,8 +69,13 @@ struct Shared {
     uint32_t spec;
 
     char path[4096];
+    // POSIX: the requests the tool made and the replies the worker gave,
+    // counted (worker_posix.cpp); each side waits for the other's count to move.
+    uint32_t requests;
+    uint32_t replies;
     // Written by the worker.
     volatile uint64_t at; // the case being run, or kLoading
+    uint64_t fork_at;     // kReplyForked: the case the library started a process in
     uint32_t reply;
     uint32_t done;
     FpEnv env_before;
@@ -118,12 +127,19 @@ class Worker {
     Wait Await(double seconds);
     // Ends the process, if it still runs, and waits for it.
     void Stop();
-    // After kDied: "SIGSEGV" or "exception 0xc0000005 (access violation)".
+    // After kDied: "SIGSEGV", "exception 0xc0000005 (access violation)",
+    // "exited with status 3"; and whether that was a crash (a signal, an
+    // exception) rather than an exit.
     std::string DeathText() const;
+    bool Crashed() const;
 
     Shared* shared() const { return shared_; }
 
   private:
+    // One look for a reply or the process's end: kReplied, kDied, or
+    // kTimedOut for neither yet (after a short wait).
+    Wait Poll();
+
     std::string path_;
     uint32_t mode_ = kModeCases;
     uint32_t apply_env_ = 0;
@@ -138,9 +154,8 @@ class Worker {
     unsigned long exit_code_ = 0;
 #else
     int pid_ = -1;
-    int request_fd_ = -1;
-    int reply_fd_ = -1;
     int status_ = 0;
+    uint32_t replies_seen_ = 0;
 #endif
 };
 
@@ -162,6 +177,14 @@ struct Side {
 // control bits, a difference (*load_failure says how); 2 the library cannot
 // be used, said on stderr. The worker is stopped unless 0.
 int StartSide(Side& side, std::string* load_failure);
+
+// The sentence for what stopped worker `w` (side `name`) short of its batch
+// after Await gave `r`, in `entry` on case or record (`unit`) `at`; *own is
+// set when the side's own outcome of that call stands (a changed
+// floating-point environment, a process started). Stops the worker where it
+// still runs.
+std::string StopText(Worker& w, Worker::Wait r, char name, const char* entry, const char* unit,
+                     uint64_t at, uint64_t timeout, bool* own);
 
 // The worker mode of the tool on Windows: `--vardimox-worker M Q R`, the
 // inherited handles of the shared memory and of the two events.
