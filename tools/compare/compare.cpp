@@ -16,6 +16,7 @@
 // difference, never the end of the tool. Exit status: 0 the same, 1 differences, 2 a usage error, a
 // library that cannot be used, or a report that could not be written.
 #include "cases.h"
+#include "driver.h"
 #include "calls.h"
 #include "fp_state.h"
 #include "library.h"
@@ -48,8 +49,6 @@
 
 namespace vxcompare {
 namespace {
-
-const char kTool[] = "vardimox-compare";
 
 const char kUsage[] =
     "usage: vardimox-compare A B [options]\n"
@@ -141,18 +140,10 @@ bool UsesRef(const Case& c) {
     return c.kind == kIntersectCircles || c.kind == kIntersectCircleLine;
 }
 
-struct Options {
+struct Options : VerdictOptions {
     std::string a, b;
     uint64_t cases = 100000000;
     uint64_t seed = 1;
-    uint64_t show = 10;
-    uint64_t timeout = 10;
-    bool strict_nan = false;
-    bool strict_runtime = false;
-    bool json = false;
-    bool keep_going = false;
-    bool strict_flags = false;
-    bool ignore_flags = false;
     // The environments, each run through every case; the default alone
     // unless --environment names others.
     std::vector<FpSpec> envs = std::vector<FpSpec>(1);
@@ -160,36 +151,6 @@ struct Options {
     uint64_t replay_index = 0;
     std::string svg_dir;
 };
-
-// A word as the shell the line is printed for reads it back.
-std::string Quote(const std::string& s) {
-#if defined(_WIN32)
-    if (!s.empty() && s.find_first_of(" \t&()[]{}^=;!'+,`~%") == std::string::npos) {
-        return s;
-    }
-    return "\"" + s + "\"";
-#else
-    bool plain = !s.empty();
-    for (char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (!(std::isalnum(c) || std::strchr("_@%+=:,./-", ch) != nullptr)) {
-            plain = false;
-        }
-    }
-    if (plain) {
-        return s;
-    }
-    std::string out = "'";
-    for (char ch : s) {
-        if (ch == '\'') {
-            out += "'\\''";
-        } else {
-            out += ch;
-        }
-    }
-    return out + "'";
-#endif
-}
 
 // The exception flags held against each other.
 uint8_t Compared(const Options& o) {
@@ -363,34 +324,8 @@ bool Picture(const Options& o, uint64_t index, size_t env, const Case& c, const 
     return true;
 }
 
-// Decimal digits only, no sign, no space, no base prefix, at most `max`.
-bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
-    if (text == nullptr || *text == '\0') {
-        return false;
-    }
-    uint64_t v = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') {
-            return false;
-        }
-        const uint64_t d = static_cast<uint64_t>(*p - '0');
-        if (v > (max - d) / 10) {
-            return false;
-        }
-        v = (v * 10) + d;
-    }
-    *out = v;
-    return true;
-}
-
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%s", kTool, message.c_str(), kUsage);
-    return 2;
-}
-
-int Refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
-    return 2;
+    return vxcompare::Usage(kUsage, message);
 }
 
 // A digest of the cases as 16 hex digits.
@@ -857,19 +792,16 @@ int Main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* what, uint64_t max, uint64_t* out, std::string* error) {
-            if (i + 1 >= argc) {
-                *error = a + " takes " + what + "; got nothing";
-                return false;
-            }
-            if (!ParseCount(argv[i + 1], max, out)) {
-                *error = a + " takes " + what + " (decimal digits only, at most " +
-                         std::to_string(max) + "); got '" + argv[i + 1] + "'";
-                return false;
-            }
-            ++i;
-            return true;
+            return OptionCount(argc, argv, &i, what, max, out, error);
         };
         std::string error;
+        const int verdict = options_end ? 0 : VerdictOption(argc, argv, &i, &o, &error);
+        if (verdict < 0) {
+            return Usage(error);
+        }
+        if (verdict > 0) {
+            continue;
+        }
         if (options_end || a.empty() || a[0] != '-') {
             paths.push_back(a);
         } else if (a == "--") {
@@ -885,17 +817,6 @@ int Main(int argc, char** argv) {
             if (!value("a number", ~0ULL, &o.seed, &error)) {
                 return Usage(error);
             }
-        } else if (a == "--show") {
-            if (!value("a count", 1000000, &o.show, &error)) {
-                return Usage(error);
-            }
-        } else if (a == "--timeout") {
-            if (!value("a number of seconds", 86400, &o.timeout, &error)) {
-                return Usage(error);
-            }
-            if (o.timeout == 0) {
-                return Usage("--timeout takes at least 1 second; got '0'");
-            }
         } else if (a == "--replay") {
             // Any case of the longest run: the table, then 10^12 generated.
             if (!value("a case index", kMaxCount + TableCases().size() - 1, &o.replay_index,
@@ -908,14 +829,6 @@ int Main(int argc, char** argv) {
                 return Usage("--svg-dir takes a folder");
             }
             o.svg_dir = argv[++i];
-        } else if (a == "--strict-nan") {
-            o.strict_nan = true;
-        } else if (a == "--strict-runtime") {
-            o.strict_runtime = true;
-        } else if (a == "--strict-flags") {
-            o.strict_flags = true;
-        } else if (a == "--ignore-flags") {
-            o.ignore_flags = true;
         } else if (a == "--environment") {
             if (i + 1 >= argc) {
                 return Usage("--environment takes an environment; got nothing");
@@ -923,10 +836,6 @@ int Main(int argc, char** argv) {
             if (!ParseEnvironments(argv[++i], &o.envs, &error)) {
                 return Usage("--environment: " + error);
             }
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--keep-going") {
-            o.keep_going = true;
         } else {
             return Usage("unknown option '" + a +
                          "' (a library whose name starts with '-' is "

@@ -3,6 +3,7 @@
 #include "trace_run.h"
 
 #include "cases.h"
+#include "driver.h"
 #include "fp_state.h"
 #include "machine_info.h"
 #include "replay.h"
@@ -27,8 +28,6 @@ namespace vxcompare {
 using vxtrace::Record;
 
 namespace {
-
-const char kTool[] = "vardimox-compare";
 
 const char kUsage[] =
     "usage: vardimox-compare --trace FILE LIB [options]\n"
@@ -60,27 +59,13 @@ const char kUsage[] =
     "used, or a trace that cannot be read.\n";
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%s", kTool, message.c_str(), kUsage);
-    return 2;
+    return vxcompare::Usage(kUsage, message);
 }
 
-int Refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
-    return 2;
-}
-
-struct Options {
+struct Options : VerdictOptions {
     std::string trace;
     std::vector<std::string> libs;
-    uint64_t show = 10;
-    uint64_t timeout = 10;
-    bool strict_nan = false;
-    bool strict_runtime = false;
     bool ignore_fp_state = false;
-    bool strict_flags = false;
-    bool ignore_flags = false;
-    bool keep_going = false;
-    bool json = false;
     bool one = false;
     uint64_t record = 0;
 };
@@ -114,9 +99,9 @@ struct Failure {
 };
 
 std::string ReplayLine(const Options& o, uint64_t index) {
-    std::string s = std::string(kTool) + " --trace " + o.trace;
+    std::string s = std::string(kTool) + " --trace " + Quote(o.trace);
     for (const std::string& l : o.libs) {
-        s += " " + l;
+        s += " " + Quote(l);
     }
     return s + " --record " + std::to_string(index) +
            (o.ignore_fp_state ? " --ignore-fp-state" : "") +
@@ -229,20 +214,6 @@ std::string JsonOut(const Record& r, const Got& got) {
         s += ", \"outside\": " + vxjson::String(Guard(r, guard));
     }
     return s + "}";
-}
-
-bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v > max) {
-        return false;
-    }
-    *out = v;
-    return true;
 }
 
 double D(uint64_t u) {
@@ -718,7 +689,14 @@ int TraceMain(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        uint64_t n = 0;
+        std::string error;
+        const int verdict = VerdictOption(argc, argv, &i, &o, &error);
+        if (verdict < 0) {
+            return Usage(error);
+        }
+        if (verdict > 0) {
+            continue;
+        }
         if (a == "--trace" || a == "--trace-info") {
             if (i + 1 >= argc || !o.trace.empty()) {
                 return Usage(a + " takes one trace file");
@@ -728,37 +706,12 @@ int TraceMain(int argc, char** argv) {
         } else if (a == "--dump") {
             dump = true;
         } else if (a == "--record") {
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], ~0ULL, &o.record)) {
-                return Usage("--record takes a record number");
+            if (!OptionCount(argc, argv, &i, "a record number", ~0ULL, &o.record, &error)) {
+                return Usage(error);
             }
-            ++i;
             o.one = true;
-        } else if (a == "--show") {
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], 1000000, &n)) {
-                return Usage("--show takes a count");
-            }
-            ++i;
-            o.show = n;
-        } else if (a == "--timeout") {
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], 86400, &n) || n == 0) {
-                return Usage("--timeout takes a number of seconds, at least 1");
-            }
-            ++i;
-            o.timeout = n;
-        } else if (a == "--strict-nan") {
-            o.strict_nan = true;
-        } else if (a == "--strict-runtime") {
-            o.strict_runtime = true;
         } else if (a == "--ignore-fp-state") {
             o.ignore_fp_state = true;
-        } else if (a == "--strict-flags") {
-            o.strict_flags = true;
-        } else if (a == "--ignore-flags") {
-            o.ignore_flags = true;
-        } else if (a == "--keep-going") {
-            o.keep_going = true;
-        } else if (a == "--json") {
-            o.json = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return Usage("unknown option '" + a + "' with --trace");
         } else {
