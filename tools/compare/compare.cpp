@@ -328,6 +328,24 @@ int Usage(const std::string& message) {
     return vxcompare::Usage(kUsage, message);
 }
 
+// The environments' names, as the summary's first column takes them.
+class EnvNames {
+  public:
+    explicit EnvNames(const std::vector<FpSpec>& envs) {
+        for (const FpSpec& e : envs) {
+            text_.push_back(SpecName(e));
+        }
+        for (const std::string& t : text_) {
+            ptrs_.push_back(t.c_str());
+        }
+    }
+    const char* const* names() const { return ptrs_.data(); }
+
+  private:
+    std::vector<std::string> text_;
+    std::vector<const char*> ptrs_;
+};
+
 // A digest of the cases as 16 hex digits.
 std::string DigestText(uint64_t d) {
     char t[17];
@@ -684,29 +702,18 @@ int Run::Report(double seconds) {
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
             ", \"seconds\": " + std::to_string(seconds) +
             ", \"entry_points\": " + JsonSummary(kKindNames, tally_, kKinds);
-        std::vector<std::string> names;
-        for (const FpSpec& e : o_.envs) {
-            names.push_back(SpecName(e));
-        }
-        std::vector<const char*> name_ptrs;
-        for (const std::string& n : names) {
-            name_ptrs.push_back(n.c_str());
-        }
+        const EnvNames names(o_.envs);
         s += ", \"environments\": " +
-             JsonSummary(name_ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
-        s += ", \"failures\": [";
-        if (!load_failure_.empty()) {
-            s += "{\"what\": " + vxjson::String(load_failure_) + "}";
+             JsonSummary(names.names(), env_tally_.data(), static_cast<int>(env_tally_.size()));
+        std::vector<std::string> failures, differences;
+        for (const Failure& f : failures_) {
+            failures.push_back(JsonFailure(f));
         }
-        for (size_t i = 0; i < failures_.size(); ++i) {
-            s += (i || !load_failure_.empty() ? ", " : "") + JsonFailure(failures_[i]);
+        for (const Shown& d : shown_) {
+            differences.push_back(JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v));
         }
-        s += "], \"differences\": [";
-        for (size_t i = 0; i < shown_.size(); ++i) {
-            const Shown& d = shown_[i];
-            s += (i ? ", " : "") + JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v);
-        }
-        s += "], \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
+        s += ", " + JsonLists(load_failure_, failures, differences) +
+             ", \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
         std::printf("%s\n", s.c_str());
         return Finish(status);
     }
@@ -739,16 +746,9 @@ int Run::Report(double seconds) {
         }
         if (o_.envs.size() > 1) {
             // One row per environment, each through every case.
-            std::vector<std::string> names;
-            for (const FpSpec& e : o_.envs) {
-                names.push_back(SpecName(e));
-            }
-            std::vector<const char*> name_ptrs;
-            for (const std::string& n : names) {
-                name_ptrs.push_back(n.c_str());
-            }
+            const EnvNames names(o_.envs);
             Tally envs_all;
-            PrintTable("environment", name_ptrs.data(), env_tally_.data(),
+            PrintTable("environment", names.names(), env_tally_.data(),
                        static_cast<int>(env_tally_.size()), &envs_all);
             std::printf("\n");
         } else if (!(o_.envs[0] == FpSpec())) {
@@ -756,23 +756,10 @@ int Run::Report(double seconds) {
         }
         PrintSummary(kKindNames, tally_, kKinds, notes_, &all);
     }
-    if (!failures_.empty()) {
-        std::printf("\n");
-        for (const Failure& f : failures_) {
-            PrintFailure(f);
-            std::printf("\n");
-        }
-    }
-    if (!shown_.empty()) {
-        if (!o_.replay) {
-            std::printf("\nthe first %zu of %" PRIu64 " differing cases:\n\n", shown_.size(),
-                        failing_ - failures_.size());
-        }
-        for (const Shown& d : shown_) {
-            PrintCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v);
-            std::printf("\n");
-        }
-    }
+    PrintLists(
+        failures_, shown_, "cases", failing_, !o_.replay,
+        [this](const Failure& f) { PrintFailure(f); },
+        [this](const Shown& d) { PrintCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v); });
     std::printf(!failed ? "\nresult: the same bits from every entry point on every case\n"
                         : "result: DIFFERENT\n");
     return Finish(status);

@@ -2,6 +2,8 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "driver.h"
 
+#include "vardimox_json.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -49,9 +51,10 @@ int VerdictOption(int argc, char** argv, int* i, VerdictOptions* o, std::string*
         const char* name;
         bool* value;
     };
-    const Flag flags[] = {{"--strict-nan", &o->strict_nan},     {"--strict-runtime", &o->strict_runtime},
-                          {"--strict-flags", &o->strict_flags}, {"--ignore-flags", &o->ignore_flags},
-                          {"--keep-going", &o->keep_going},     {"--json", &o->json}};
+    const Flag flags[] = {
+        {"--strict-nan", &o->strict_nan},     {"--strict-runtime", &o->strict_runtime},
+        {"--strict-flags", &o->strict_flags}, {"--ignore-flags", &o->ignore_flags},
+        {"--keep-going", &o->keep_going},     {"--json", &o->json}};
     for (const Flag& f : flags) {
         if (std::strcmp(a, f.name) == 0) {
             *f.value = true;
@@ -72,6 +75,22 @@ int VerdictOption(int argc, char** argv, int* i, VerdictOptions* o, std::string*
         return 1;
     }
     return 0;
+}
+
+std::string JsonLists(const std::string& load_failure, const std::vector<std::string>& failures,
+                      const std::vector<std::string>& differences) {
+    std::string s = "\"failures\": [";
+    if (!load_failure.empty()) {
+        s += "{\"what\": " + vxjson::String(load_failure) + "}";
+    }
+    for (size_t i = 0; i < failures.size(); ++i) {
+        s += (i || !load_failure.empty() ? ", " : "") + failures[i];
+    }
+    s += "], \"differences\": [";
+    for (size_t i = 0; i < differences.size(); ++i) {
+        s += (i ? ", " : "") + differences[i];
+    }
+    return s + "]";
 }
 
 int Usage(const char* usage, const std::string& message) {

@@ -9,7 +9,9 @@
 #define VARDIMOX_TOOLS_COMPARE_DRIVER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vxcompare {
 
@@ -42,6 +44,38 @@ int VerdictOption(int argc, char** argv, int* i, VerdictOptions* o, std::string*
 // A word (a path) as the shell a replay line is printed for reads it back:
 // POSIX quoting, or cmd.exe's on Windows.
 std::string Quote(const std::string& s);
+
+// The report's lists, as --json writes them in both modes: `"failures": [...],
+// "differences": [...]`, each item a JSON object already written; a library
+// refused as it loaded comes first among the failures.
+std::string JsonLists(const std::string& load_failure, const std::vector<std::string>& failures,
+                      const std::vector<std::string>& differences);
+
+// The report's failures, then the differences shown under "the first K of N
+// differing UNIT:" (no heading with `heading` false: a replayed case), each
+// followed by an empty line, as both modes print them.
+template <class Failure, class Shown, class PrintFailure, class PrintShown>
+void PrintLists(const std::vector<Failure>& failures, const std::vector<Shown>& shown,
+                const char* unit, uint64_t failing, bool heading, PrintFailure print_failure,
+                PrintShown print_shown) {
+    if (!failures.empty()) {
+        std::printf("\n");
+        for (const Failure& f : failures) {
+            print_failure(f);
+            std::printf("\n");
+        }
+    }
+    if (!shown.empty()) {
+        if (heading) {
+            std::printf("\nthe first %zu of %llu differing %s:\n\n", shown.size(),
+                        static_cast<unsigned long long>(failing - failures.size()), unit);
+        }
+        for (const Shown& d : shown) {
+            print_shown(d);
+            std::printf("\n");
+        }
+    }
+}
 
 // "vardimox-compare: MESSAGE" on stderr, with the usage text after it;
 // status 2.

@@ -607,19 +607,15 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"c_runtime\": " +
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
             ", \"seconds\": " + std::to_string(seconds) +
-            ", \"entry_points\": " + JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries) +
-            ", \"failures\": [";
-        if (!load_failure_.empty()) {
-            s += "{\"what\": " + vxjson::String(load_failure_) + "}";
+            ", \"entry_points\": " + JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
+        std::vector<std::string> failures, differences;
+        for (const Failure& f : failures_) {
+            failures.push_back(JsonFailure(f));
         }
-        for (size_t i = 0; i < failures_.size(); ++i) {
-            s += (i || !load_failure_.empty() ? ", " : "") + JsonFailure(failures_[i]);
+        for (const Shown& d : shown_) {
+            differences.push_back(JsonRecord(d));
         }
-        s += "], \"differences\": [";
-        for (size_t i = 0; i < shown_.size(); ++i) {
-            s += (i ? ", " : "") + JsonRecord(shown_[i]);
-        }
-        s += "], \"result\": " +
+        s += ", " + JsonLists(load_failure_, failures, differences) + ", \"result\": " +
              vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different")) +
              "}";
         std::printf("%s\n", s.c_str());
@@ -647,21 +643,9 @@ int TraceRun::Report(double seconds, bool read_error) {
     }
     std::printf("\n");
     PrintSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, notes_, &all);
-    if (!failures_.empty()) {
-        std::printf("\n");
-        for (const Failure& f : failures_) {
-            PrintFailure(f);
-            std::printf("\n");
-        }
-    }
-    if (!shown_.empty()) {
-        std::printf("\nthe first %zu of %" PRIu64 " differing records:\n\n", shown_.size(),
-                    failing_ - failures_.size());
-        for (const Shown& d : shown_) {
-            PrintRecord(d);
-            std::printf("\n");
-        }
-    }
+    PrintLists(
+        failures_, shown_, "records", failing_, true, [this](const Failure& f) { PrintFailure(f); },
+        [this](const Shown& d) { PrintRecord(d); });
     if (status == 2) {
         std::printf("\nresult: UNREADABLE TRACE: %s\n", reader_.error().c_str());
     } else if (status == 0) {

@@ -234,6 +234,16 @@ double Now() {
 
 Worker::Worker(const std::string& path) : path_(path) {}
 
+void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
+    shared_->slot = slot;
+    shared_->seed = seed;
+    shared_->first = first;
+    shared_->count = count;
+    shared_->at = first;
+    shared_->reply = kReplyNone;
+    SignalRequest();
+}
+
 Worker::Wait Worker::Await(double seconds) {
     uint64_t last_at = shared_->at;
     double last_change = Now();

@@ -139,6 +139,8 @@ class Worker {
     // One look for a reply or the process's end: kReplied, kDied, or
     // kTimedOut for neither yet (after a short wait).
     Wait Poll();
+    // Hands the request written into the shared memory to the worker.
+    void SignalRequest();
 
     std::string path_;
     uint32_t mode_ = kModeCases;

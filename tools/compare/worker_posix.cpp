@@ -212,13 +212,7 @@ bool Worker::Start(std::string* error) {
     return true;
 }
 
-void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
-    shared_->slot = slot;
-    shared_->seed = seed;
-    shared_->first = first;
-    shared_->count = count;
-    shared_->at = first;
-    shared_->reply = kReplyNone;
+void Worker::SignalRequest() {
     __atomic_add_fetch(&shared_->requests, 1u, __ATOMIC_RELEASE);
 }
 
