@@ -161,8 +161,8 @@ class Worker {
 #endif
 };
 
-// How long a worker may take to load its library: a fresh Wine prefix alone
-// takes about 5 s.
+// How long a worker may take to load its library: the first process in a
+// fresh Wine prefix spends seconds setting the prefix up.
 constexpr double kLoadSeconds = 60;
 
 // A library's side of a run: its name in the report ('A' or 'B'), its path
