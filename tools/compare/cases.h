@@ -51,6 +51,11 @@ std::vector<Case> TableCases();
 // Generated case number `index` of the stream `seed`.
 Case Generate(uint64_t seed, uint64_t index);
 
+// The bits output record k (0 to 3: PtOut or the object, then slot 1) of
+// case `index` holds before its call: from case to case a number, a NaN, an
+// infinity, a zero or a subnormal (cases.cpp).
+uint64_t RecordFill(uint64_t index, int k);
+
 // The digest of a stream of cases: FNV-1a (64 bits) over each case in turn,
 // its entry point and PtRef's mode as a byte each, its three ints as 4 bytes
 // and its nine doubles as 8, little-endian. Two runs with one digest ran the

@@ -35,31 +35,6 @@ uint64_t Canary(uint64_t index, int k) {
             0x000fffffffffffffULL);
 }
 
-// What output record k of case `index` holds before the call, as a host's
-// record may hold anything: from case to case an ordinary number, a NaN
-// (quiet or signalling, with a payload of its own and either sign), an
-// infinity, a zero or a subnormal of either sign. A library that leaves a
-// record unwritten where it must write it, or reads a record it must only
-// write, shows in whatever the record held; and the values change from case
-// to case, so that no fixed value a library writes can pass for "untouched".
-uint64_t RecordFill(uint64_t index, int k) {
-    const uint64_t z = Mix((index * 8) + static_cast<uint64_t>(k) + 0x632be59bd9b4e019ULL);
-    const uint64_t sign = (z >> 63) << 63;
-    const uint64_t low = z & 0x000fffffffffffffULL;
-    switch ((z >> 52) % 6) {
-    case 0: // a NaN with its own payload, quiet or signalling
-        return sign | 0x7ff0000000000000ULL | (low == 0 ? 1 : low);
-    case 1:
-        return sign | 0x7ff0000000000000ULL; // an infinity
-    case 2:
-        return sign; // a zero
-    case 3:
-        return sign | (low == 0 ? 1 : low); // a subnormal
-    default:                                // an ordinary number in [2, 4), either sign
-        return sign | 0x4000000000000000ULL | low;
-    }
-}
-
 uint64_t Bits(double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);

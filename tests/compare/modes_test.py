@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Vardimox authors
+#
+# The two modes of vardimox-compare give one verdict on the same calls: the
+# calls of a generated run (case_host makes them, one per case, with the
+# worker's records), recorded from LIB through the recording library and
+# replayed on each fixture, give the table and the result that comparing
+# LIB with that fixture on the generated cases gives.
+#   modes_test.py --host H --recorder R --lib L --compare C --work W FIXTURE...
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
+
+SEED, CASES = "3", "60000"
+COLUMNS = ("cases", "same", "nan_only", "c_runtime", "different")
+
+
+def table(out):
+    js = json.loads(out)
+    return {e["name"]: tuple(e[k] for k in COLUMNS) for e in js["entry_points"]}, js["result"]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("host", "recorder", "lib", "compare", "work"):
+        ap.add_argument("--" + opt, required=True)
+    ap.add_argument("fixtures", nargs="+")
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    trace = os.path.join(a.work, "cases.trace")
+    if os.path.exists(trace):
+        os.remove(trace)
+    want = vxtest.run([a.host, SEED, CASES], expect=0).stdout
+    got = vxtest.run([a.host, SEED, CASES], expect=0,
+                     env={"LD_LIBRARY_PATH": os.path.dirname(a.recorder),
+                          "VARDIMOX_RECORD_TARGET": a.lib,
+                          "VARDIMOX_RECORD_FILE": trace}).stdout
+    if got != want:
+        vxtest.fail("the recorded host got other results: %s against %s" % (got, want))
+    for fixture in a.fixtures:
+        cases = vxtest.run([a.compare, a.lib, fixture, "--seed", SEED, "--cases", CASES,
+                            "--json"], expect=(0, 1))
+        replay = vxtest.run([a.compare, "--trace", trace, fixture, "--json"], expect=(0, 1))
+        tc, rc = table(cases.stdout)
+        tt, rt = table(replay.stdout)
+        name = os.path.basename(fixture)
+        if tc != tt or rc != rt or cases.returncode != replay.returncode:
+            rows = ["%-42s %s | %s" % (n, tc.get(n), tt.get(n)) for n in sorted(set(tc) | set(tt))
+                    if tc.get(n) != tt.get(n)]
+            vxtest.fail("%s: generated cases give %s (exit %d), their trace %s (exit %d):\n%s" % (
+                name, rc, cases.returncode, rt, replay.returncode, "\n".join(rows)))
+        print("%s: one table and one verdict (%s) in both modes, %d calls" % (
+            name, rc, sum(t[0] for t in tc.values())))
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
