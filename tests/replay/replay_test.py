@@ -157,6 +157,19 @@ def case_faults(a):
         line = "replay: vardimox-compare --trace %s %s --record %s" % (trace, lib, m.group(1))
         if line not in out:
             fail("no replay line '%s':\n%s" % (line, out))
+    # Exception flags: the overflow fixture raises overflow where the library
+    # does not, with the same bits. Between two libraries that is a
+    # difference; against the recording only where the trace holds flags.
+    out = run([a.compare, "--trace", trace, a.lib, a.overflow, "--show", "1"], expect=1).stdout
+    if not re.search(r"IntersectCircleLine, the same bits, OTHER EXCEPTION FLAGS\n(?:.*\n)*"
+                     r"    flags +overflow[a-z, ]*   <- differs\n", out):
+        fail("the overflow fixture against the library:\n" + out)
+    holds = json.loads(run([a.compare, "--trace", trace, a.lib, "--json"],
+                           expect=0).stdout)["flags"] != "not recorded"
+    out = run([a.compare, "--trace", trace, a.overflow], expect=1 if holds else 0).stdout
+    if holds != ("OTHER EXCEPTION FLAGS" in out) or \
+            holds == ("the trace holds no exception flags" in out):
+        fail("the overflow fixture against the recording:\n" + out)
     # A record the host held as NaN: left as it was where the recorded build
     # wrote a NaN over it is a difference; another NaN written is NaN only.
     nan = os.path.join(a.work, "nan.trace")
@@ -237,8 +250,8 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "nanout", "payload", "rounding", "other-math", "nudged",
-                "far-math", "work"):
+                "past", "ftz", "overflow", "nanout", "payload", "rounding", "other-math",
+                "nudged", "far-math", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)

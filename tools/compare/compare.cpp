@@ -328,30 +328,26 @@ int Usage(const std::string& message) {
     return vxcompare::Usage(kUsage, message);
 }
 
-// The environments' names, as the summary's first column takes them.
-class EnvNames {
-  public:
-    explicit EnvNames(const std::vector<FpSpec>& envs) {
-        for (const FpSpec& e : envs) {
-            text_.push_back(SpecName(e));
-        }
-        for (const std::string& t : text_) {
-            ptrs_.push_back(t.c_str());
-        }
-    }
-    const char* const* names() const { return ptrs_.data(); }
-
-  private:
-    std::vector<std::string> text_;
-    std::vector<const char*> ptrs_;
-};
-
 // A digest of the cases as 16 hex digits.
 std::string DigestText(uint64_t d) {
     char t[17];
     std::snprintf(t, sizeof t, "%016" PRIx64, d);
     return t;
 }
+
+// The environments' names, and pointers to them as the summary takes them.
+struct EnvNames {
+    std::vector<std::string> names;
+    std::vector<const char*> ptrs;
+    explicit EnvNames(const std::vector<FpSpec>& envs) {
+        for (const FpSpec& e : envs) {
+            names.push_back(SpecName(e));
+        }
+        for (const std::string& n : names) {
+            ptrs.push_back(n.c_str());
+        }
+    }
+};
 
 // What ended a worker's batch early.
 struct Failure {
@@ -704,7 +700,7 @@ int Run::Report(double seconds) {
             ", \"entry_points\": " + JsonSummary(kKindNames, tally_, kKinds);
         const EnvNames names(o_.envs);
         s += ", \"environments\": " +
-             JsonSummary(names.names(), env_tally_.data(), static_cast<int>(env_tally_.size()));
+             JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -748,7 +744,7 @@ int Run::Report(double seconds) {
             // One row per environment, each through every case.
             const EnvNames names(o_.envs);
             Tally envs_all;
-            PrintTable("environment", names.names(), env_tally_.data(),
+            PrintTable("environment", names.ptrs.data(), env_tally_.data(),
                        static_cast<int>(env_tally_.size()), &envs_all);
             std::printf("\n");
         } else if (!(o_.envs[0] == FpSpec())) {
