@@ -363,6 +363,13 @@ def check_call(cli, work, docs, update, name, args, expect, texts, doc):
             fail(name, f"{what} {point}: colour {colour} at pixel ({px:.1f}, {py:.1f}), "
                  f"expected {want}")
 
+    # Each result drawn is named by a label.
+    named = [floats(t.get(VX + "for")) for t in root.iter(SVG + "text")
+             if t.get(VX + "for") is not None]
+    for c in crossings[:2] if expect & {"chosen", "second"} else []:
+        if [c["x"], c["y"]] not in named:
+            fail(name, f"no label names the result ({c['x']}, {c['y']})")
+
     if "chosen" in expect:
         at((crossings[0]["x"], crossings[0]["y"]), RED, "the result written")
     if "second" in expect:
