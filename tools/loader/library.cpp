@@ -235,7 +235,8 @@ void Library::Load() {
         } else if (e == ERROR_BAD_EXE_FORMAT) {
             cause = "it is not a Windows DLL, or it is damaged or cut short (" + t + ")";
         } else {
-            cause = t + " (error " + std::to_string(e) + ")";
+            const std::string code = "error " + std::to_string(e);
+            cause = t == code ? t : t + " (" + code + ")";
         }
         error_ = "cannot load '" + path_ + "' as a library: " + cause;
         return;
