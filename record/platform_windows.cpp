@@ -92,12 +92,21 @@ void CopyOut(char* out, size_t size, const char* s) {
     out[n] = '\0';
 }
 
-void SystemMessage(DWORD code, char* out, size_t size) {
+// The system's text for an error, its inserts ("%1": the file the call was
+// about) filled with `file`; every one of them, as a text may ask for more
+// than one.
+void SystemMessage(DWORD code, const char* file, char* out, size_t size) {
     out[0] = '\0';
-    const DWORD n = FormatMessageA(0x1000 | 0x200 /* FROM_SYSTEM | IGNORE_INSERTS */, nullptr, code,
-                                   0, out, static_cast<DWORD>(size), nullptr);
-    size_t len = n;
-    while (len > 0 && (out[len - 1] == '\n' || out[len - 1] == '\r' || out[len - 1] == '.')) {
+    const char* inserts[99];
+    for (const char*& a : inserts) {
+        a = file;
+    }
+    const DWORD n = FormatMessageA(0x1000 | 0x2000 /* FROM_SYSTEM | ARGUMENT_ARRAY */, nullptr,
+                                   code, 0, out, static_cast<DWORD>(size), inserts);
+    size_t len = n < size ? n : 0;
+    out[len] = '\0';
+    while (len > 0 && (out[len - 1] == '\n' || out[len - 1] == '\r' || out[len - 1] == '.' ||
+                       out[len - 1] == ' ')) {
         out[--len] = '\0';
     }
     if (len == 0) {
@@ -114,7 +123,7 @@ BOOL __stdcall RunInit(INIT_ONCE*, void*, void**) {
 void* LoadTarget(const char* path, char* why, size_t why_size) {
     void* h = LoadLibraryA(path);
     if (h == nullptr) {
-        SystemMessage(GetLastError(), why, why_size);
+        SystemMessage(GetLastError(), path, why, why_size);
     }
     return h;
 }
@@ -196,7 +205,7 @@ intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
     HANDLE f = CreateFileA(path, 0x40000000ul /* GENERIC_WRITE */, 1 /* FILE_SHARE_READ */, nullptr,
                            2 /* CREATE_ALWAYS */, 0x80, nullptr);
     if (f == kInvalidHandle) {
-        SystemMessage(GetLastError(), why, why_size);
+        SystemMessage(GetLastError(), path, why, why_size);
         return -1;
     }
     return reinterpret_cast<intptr_t>(f);
@@ -208,7 +217,7 @@ bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size
         DWORD w = 0;
         if (!WriteFile(reinterpret_cast<HANDLE>(file), c, static_cast<DWORD>(n), &w, nullptr) ||
             w == 0) {
-            SystemMessage(GetLastError(), why, why_size);
+            SystemMessage(GetLastError(), "the trace", why, why_size);
             return false;
         }
         c += w;

@@ -144,7 +144,8 @@ elseif(MODE STREQUAL "refuse")
   endif()
   set(readme ${SOURCE_DIR}/README.md)
   windows_path(readme)
-  expect_refusal("a file that is not a library" "cannot load '[^']*README.md' as a library"
+  # (No insert of a Windows message left unfilled: "Bad EXE format for %1".)
+  expect_refusal("a file that is not a library" "cannot load '[^']*README.md' as a library[^%]*$"
     ${LIB} ${readme})
   set(missing ${WORK}/no-such-library.so)
   windows_path(missing)

@@ -84,6 +84,12 @@ def main():
             expect=70)
     if "cannot load the target" not in p.stderr or "digest" in p.stdout:
         fail("a missing target:\n" + p.stdout + p.stderr)
+    # A target that is no DLL: the system's text names it ("%1" filled in).
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(os.path.abspath(__file__))},
+            expect=70)
+    if not re.search(r"cannot load the target [^\n]*windows_test\.py: [^\n%]*windows_test\.py",
+                     p.stderr):
+        fail("a target that is not a DLL:\n" + p.stdout + p.stderr)
 
     out = run([a.wine, a.compare, "--trace", win(trace), win(a.dll)]).stdout
     if "result: the same bits" not in out or not re.search(r"from 4 threads|recorded calls", out):

@@ -8,7 +8,11 @@ with rsvg-convert and looked at: the picture is not blank, and at the pixel
 where the view transform the picture carries puts each result the library
 returned (read from the tool's --json output, not from the picture) there is
 that result's colour; a dropped candidate is hollow. The committed pictures
-under docs/img/ must be what the tool draws today (--update rewrites them).
+under docs/img/ must be what the tool draws today (--update, or
+VARDIMOX_UPDATE_DOCS=1, rewrites them). Each picture's layout is measured
+from its own geometry: every text whole on the picture, none over another or
+over a mark, each label near the point it names, every segment inside its
+panel; and pictures broken on purpose must fail that measure.
 With --compare, vardimox-compare runs the library against a build that
 differs and must draw each case it shows, both builds' results where the
 bits it reports put them.
@@ -19,6 +23,7 @@ bits it reports put them.
 
 import argparse
 import json
+import math
 import os
 import re
 import shlex
@@ -71,9 +76,18 @@ CALLS = [
     ("float-gate", ["circles", "0", "0", "1e39", "1.5e39", "0", "1.2e39"],
      set(), ["in single precision, inf, is >= the radius sum in single precision, inf"],
      "cli-float-gate.svg"),
+    # Ordinary calls whose labels once overlapped or left the picture.
+    ("crossing-reference-above", ["circles", "1", "2", "3", "4", "6", "2.5", "10", "10"],
+     {"chosen", "dropped"}, ["d\u00b2 83.03847370471456"], None),
+    ("line-sloped", ["line", "0", "0", "2", "-3", "1", "3", "1.5"],
+     {"chosen", "second"}, ["slot 0: first root", "slot 1: second root"], None),
+    ("tiny-next-to-huge", ["circles", "0", "0", "1e6", "1e6", "0", "1e-3", "1e6", "5"],
+     set(), [], None),
 ]
 
 failures = []
+# The pictures the layout check must find fault with once broken.
+BROKEN_ON_PURPOSE = {"reference-far", "line-sloped"}
 
 
 def fail(name, message):
@@ -106,6 +120,209 @@ def pixel(view, x, y):
 def near(colour, want, slack=40):
     return all(abs(a - b) <= slack for a, b in zip(colour[:3], want))
 
+# The measure of a picture's layout, the rule the tool places its texts by:
+# monospace, a character at most EM of the font size wide, a line from
+# ASCENT above its baseline to DESCENT below.
+EM, ASCENT, DESCENT = 0.62, 0.8, 0.25
+POINT = re.compile(r"\(([^,() ]+), ([^,() ]+)\)")
+
+
+def floats(text):
+    return [float(t) for t in text.split()]
+
+
+def layout_faults(root):
+    """What is wrong with the picture's layout, as a list of sentences."""
+    faults = []
+    width, height = float(root.get("width")), float(root.get("height"))
+    elements = []  # (element, inherited attributes, panel group or None)
+
+    def walk(el, inherited, panel):
+        attrs = dict(inherited)
+        for k in ("font-size", "font-family", "text-anchor"):
+            if el.get(k) is not None:
+                attrs[k] = el.get(k)
+        if el.tag == SVG + "g" and el.get(VX + "view") is not None:
+            panel = el
+        elements.append((el, attrs, panel))
+        for child in el:
+            walk(child, attrs, panel)
+
+    walk(root, {}, None)
+    panels = {}
+    for el, _, panel in elements:
+        if panel is not None and panel not in panels and el.tag == SVG + "rect":
+            x, y = float(el.get("x")), float(el.get("y"))
+            panels[panel] = (x, y, x + float(el.get("width")), y + float(el.get("height")))
+
+    texts, seen = [], set()
+    for el, attrs, panel in elements:
+        if el.tag != SVG + "text":
+            continue
+        size = float(attrs.get("font-size", "16"))
+        anchor = attrs.get("text-anchor", "start")
+        x, y = float(el.get("x")), float(el.get("y"))
+        lines = [(x, y, el.text or "")]
+        for t in el:
+            x = float(t.get("x", x))
+            y += float(t.get("dy", "0"))
+            lines.append((x, y, t.text or ""))
+        key = (tuple(lines), anchor, size)
+        if key in seen:  # the white outline under a label
+            continue
+        seen.add(key)
+        whole = " / ".join(l[2] for l in lines)
+        if "monospace" not in attrs.get("font-family", ""):
+            faults.append(f"'{whole}' is not monospace, so its extent is not known")
+        boxes = []
+        for lx, ly, text in lines:
+            w = EM * size * len(text)
+            x0 = lx - (w if anchor == "end" else w / 2 if anchor == "middle" else 0)
+            boxes.append((x0, ly - ASCENT * size, x0 + w, ly + DESCENT * size))
+        box = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes),
+               max(b[3] for b in boxes))
+        texts.append((whole, boxes, box, el, panel))
+        if box[0] < -0.01 or box[1] < -0.01 or box[2] > width + 0.01 or box[3] > height + 0.01:
+            faults.append(f"'{whole}' leaves the picture: {fmt(box)} in {width} x {height}")
+
+    def overlap(a, b, slack=0.5):
+        return a[0] + slack < b[2] and b[0] + slack < a[2] and a[1] + slack < b[3] and \
+            b[1] + slack < a[3]
+
+    for i in range(len(texts)):
+        for j in range(i + 1, len(texts)):
+            if any(overlap(a, b) for a in texts[i][1] for b in texts[j][1]):
+                faults.append(f"'{texts[i][0]}' overlaps '{texts[j][0]}'")
+
+    # Segments: inside their panel, and no coordinate a renderer cannot hold.
+    leaders, marks = [], []
+    for el, _, panel in elements:
+        pts = []
+        if el.tag == SVG + "line":
+            pts = [(float(el.get("x1")), float(el.get("y1"))),
+                   (float(el.get("x2")), float(el.get("y2")))]
+        elif el.tag == SVG + "polyline":
+            pts = [tuple(float(c) for c in p.split(",")) for p in el.get("points").split()]
+        if el.get("class") == "leader":
+            leaders.append(pts)
+            continue
+        if pts and panel is not None:
+            x0, y0, x1, y1 = panels[panel]
+            for px, py in pts:
+                if not (x0 - 4 <= px <= x1 + 4 and y0 - 4 <= py <= y1 + 4):
+                    faults.append(f"a {el.tag[len(SVG):]} of panel {panel.get('id')} reaches "
+                                  f"({px}, {py}), outside it")
+                    break
+        if el.tag == SVG + "circle" and panel is not None and float(el.get("r")) <= 10 and \
+                el.get("stroke-width") != "2":
+            marks.append((float(el.get("cx")), float(el.get("cy")), panel))
+        elif el.tag == SVG + "path" and panel is not None:
+            c = [float(v) for v in re.findall(r"-?[0-9.]+", el.get("d"))]
+            marks.append((c[0], c[1] + 7, panel))
+
+    # Labels: each near the point it names, that point in its panel, and
+    # the coordinates it gives those of that point; none over a mark.
+    for whole, boxes, box, el, panel in texts:
+        if el.get(VX + "for") is None or panel is None:
+            continue
+        at = floats(el.get(VX + "for"))
+        xc, yc, scale, pxc, pyc = floats(panel.get(VX + "view"))
+        px, py = pxc + scale * (at[0] - xc), pyc - scale * (at[1] - yc)
+        x0, y0, x1, y1 = panels[panel]
+        if not (x0 - 1 <= px <= x1 + 1 and y0 - 1 <= py <= y1 + 1):
+            faults.append(f"'{whole}' names ({px:.6g}, {py:.6g}), outside its panel")
+        gap = math.hypot(max(box[0] - px, 0, px - box[2]), max(box[1] - py, 0, py - box[3]))
+        led = any(math.hypot(a[0] - px, a[1] - py) <= 8 and
+                  box[0] - 1 <= b[0] <= box[2] + 1 and box[1] - 1 <= b[1] <= box[3] + 1
+                  for a, b in leaders)
+        if gap > 24 and not led:
+            faults.append(f"'{whole}' is {gap:.6g} px from the point it names, with no line to it")
+        m = POINT.search(whole)
+        if m:
+            try:
+                named = [float(m.group(1)), float(m.group(2))]
+            except ValueError:
+                named = None
+            if named is not None and named != at and not any(map(math.isnan, named)):
+                faults.append(f"'{whole}' is drawn for the point {at}")
+        for mx, my, mp in marks:
+            if mp is panel and any(b[0] <= mx <= b[2] and b[1] <= my <= b[3] for b in boxes):
+                faults.append(f"'{whole}' hides the mark at ({mx}, {my})")
+    return faults
+
+
+def fmt(box):
+    return "(" + ", ".join(f"{v:.1f}" for v in box) + ")"
+
+
+def check_layout(name, root):
+    for f in layout_faults(root):
+        fail(name, f)
+
+
+# Pictures broken on purpose, each in one way the measure must see.
+def broken_pictures(root):
+    import copy
+
+    def labels(r):
+        return [t for t in r.iter(SVG + "text") if t.get(VX + "for") is not None]
+
+    def move(t, x, y):
+        dx = x - float(t.get("x"))
+        t.set("x", f"{x:.2f}")
+        t.set("y", f"{y:.2f}")
+        for s in t:
+            s.set("x", f"{float(s.get('x')) + dx:.2f}")
+
+    def onto_another(r):
+        a, b = labels(r)[0], [t for t in labels(r) if t.get(VX + "for") !=
+                              labels(r)[0].get(VX + "for")][0]
+        for t in labels(r):
+            if t.get(VX + "for") == b.get(VX + "for"):
+                move(t, float(a.get("x")) + 4, float(a.get("y")) + 4)
+
+    def past_the_edge(r):
+        for t in labels(r)[:2]:
+            move(t, float(r.get("width")) - 20, float(t.get("y")))
+
+    def far_away(r):
+        t = labels(r)[:2]
+        for e in t:
+            move(e, float(e.get("x")), float(r.get("height")) - 4)
+
+    def unclipped(r):
+        for line in r.iter(SVG + "line"):
+            if line.get("stroke") is not None and line.get("class") != "leader":
+                line.set("x2", "10000000.00")
+                return
+        for g in r.iter(SVG + "g"):
+            if g.get("stroke-dasharray") is not None and len(g):
+                g[0].set("x2", "10000000.00")
+                return
+
+    def other_point(r):
+        for t in labels(r):
+            if POINT.search(" ".join(t.itertext())):
+                t.set(VX + "for", "1e300 1e300")
+
+    out = []
+    for what, change, phrase in (
+            ("a label moved onto another", onto_another, "overlaps"),
+            ("labels moved past the right edge", past_the_edge, "leaves the picture"),
+            ("labels moved far from their points", far_away, "from the point it names"),
+            ("a segment not clipped", unclipped, "outside it"),
+            ("a label given another point", other_point, "is drawn for the point")):
+        r = copy.deepcopy(root)
+        change(r)
+        out.append((what, phrase, r))
+    return out
+
+
+def check_broken(name, root):
+    for what, phrase, r in broken_pictures(root):
+        if not any(phrase in f for f in layout_faults(r)):
+            fail(name, f"{what}: the layout check does not see it ('{phrase}')")
+
 
 def check_call(cli, work, docs, update, name, args, expect, texts, doc):
     svg = os.path.join(work, name + ".svg")
@@ -124,6 +341,9 @@ def check_call(cli, work, docs, update, name, args, expect, texts, doc):
     root, image, colours = drawn
     if root.tag != SVG + "svg" or root.get("version") != "1.1":
         fail(name, "not an SVG 1.1 document")
+    check_layout(name, root)
+    if name in BROKEN_ON_PURPOSE:
+        check_broken(name, root)
     words = " ".join(" ".join(root.itertext()).split())
     for t in texts:
         if t not in words:
@@ -142,6 +362,13 @@ def check_call(cli, work, docs, update, name, args, expect, texts, doc):
         if not near(colour, want):
             fail(name, f"{what} {point}: colour {colour} at pixel ({px:.1f}, {py:.1f}), "
                  f"expected {want}")
+
+    # Each result drawn is named by a label.
+    named = [floats(t.get(VX + "for")) for t in root.iter(SVG + "text")
+             if t.get(VX + "for") is not None]
+    for c in crossings[:2] if expect & {"chosen", "second"} else []:
+        if [c["x"], c["y"]] not in named:
+            fail(name, f"no label names the result ({c['x']}, {c['y']})")
 
     if "chosen" in expect:
         at((crossings[0]["x"], crossings[0]["y"]), RED, "the result written")
@@ -212,6 +439,7 @@ def check_compare(tool, lib, fixture, work):
         if drawn is None:
             continue
         root, image, _ = drawn
+        check_layout(name, root)
         words = " ".join(" ".join(root.itertext()).split())
         a, b = d["a"]["records"], d["b"]["records"]
         for label in a:
@@ -266,6 +494,9 @@ def check_paths(cli, work):
         ("no name", [""], "needs a file name"),
         ("no value", [], "--svg takes a file name"),
     ]
+    if os.path.exists("/dev/full"):
+        # Opened, but it takes no data: the error still comes first.
+        cases.append(("a file that takes no data", ["/dev/full"], "No space left on device"))
     for what, path, message in cases:
         r = run(cli, args + ["--svg"] + path)
         if r.returncode != 2 or message not in r.stderr or r.stdout:
@@ -286,6 +517,7 @@ def main():
     p.add_argument("--emulator", default="", help="the command line that runs the tools")
     a = p.parse_args()
     RSVG = a.rsvg
+    a.update = a.update or os.environ.get("VARDIMOX_UPDATE_DOCS") == "1"
     EMULATOR = shlex.split(a.emulator)
     os.makedirs(a.work, exist_ok=True)
     if a.compare:

@@ -425,7 +425,10 @@ struct Output {
     vxsvg::File* svg = nullptr;
 };
 
-// Writes the picture of the call, when one was asked for.
+// Writes the picture of the call, when one was asked for: before the
+// results are printed, so that a picture which cannot be written (a full
+// disk, a file that takes no data) stops the command before it prints
+// anything.
 int Picture(const Output& o, const vxsvg::Scene& scene) {
     std::string error;
     if (!o.svg->Write(vxsvg::Render(scene), &error)) {
@@ -579,6 +582,13 @@ int Pair(const Output& o, const double* v) {
         ExplainPairTest(w, type, &why);
         ExplainValid(w, v[2], v[5], &why);
     }
+    if (o.svg) {
+        const vxsvg::PairCall call{
+            {v[0], v[1], v[2], v[3], v[4], v[5]}, type, RelationName(type), valid, why};
+        if (Picture(o, vxsvg::PairScene(call)) != 0) {
+            return 2;
+        }
+    }
     Print(o, "pair", v, 6,
           {{"TypeIntersectCircles", std::to_string(type)},
            {"relation", std::string("\"") + RelationName(type) + "\""},
@@ -587,11 +597,6 @@ int Pair(const Output& o, const double* v) {
            "ValidPoints: " + std::to_string(valid) +
                (valid ? " (the circles have a common point)" : " (no common point)")},
           why);
-    if (o.svg) {
-        return Picture(
-            o, vxsvg::PairScene(
-                   {{v[0], v[1], v[2], v[3], v[4], v[5]}, type, RelationName(type), valid, why}));
-    }
     return 0;
 }
 
@@ -609,12 +614,6 @@ int Circles(const Output& o, const double* v, int n) {
         const int type = CallType(v);
         ExplainCircles(w, type, found, with_ref, &why);
     }
-    std::vector<std::string> text{"IntersectCircles: " + std::to_string(found)};
-    text.push_back(found ? "crossing " + PointText(out, o.hex) : "the circles do not cross");
-    Print(o, "circles", v, n,
-          {{"result", std::to_string(found)},
-           {"crossings", found ? "[" + PointJson(out) + "]" : "[]"}},
-          text, why);
     if (o.svg) {
         // Both candidates from the library itself: without a reference it
         // writes the first; a NaN reference ranks nothing nearer, so it
@@ -622,20 +621,28 @@ int Circles(const Output& o, const double* v, int n) {
         CFloatPoint first = NewPoint(), second = NewPoint(), nan_ref = NewPoint(NAN, NAN);
         CallCircles(v, &first, nullptr);
         CallCircles(v, &second, &nan_ref);
-        return Picture(o, vxsvg::CirclesScene({{v[0], v[1], v[2], v[3], v[4], v[5], ref.x, ref.y},
-                                               with_ref,
-                                               found,
-                                               P(out),
-                                               found != 0,
-                                               P(first),
-                                               P(second),
-                                               w.ranked,
-                                               w.s1,
-                                               w.s2,
-                                               w.f1,
-                                               w.f2,
-                                               why}));
+        if (Picture(o, vxsvg::CirclesScene({{v[0], v[1], v[2], v[3], v[4], v[5], ref.x, ref.y},
+                                            with_ref,
+                                            found,
+                                            P(out),
+                                            found != 0,
+                                            P(first),
+                                            P(second),
+                                            w.ranked,
+                                            w.s1,
+                                            w.s2,
+                                            w.f1,
+                                            w.f2,
+                                            why})) != 0) {
+            return 2;
+        }
     }
+    std::vector<std::string> text{"IntersectCircles: " + std::to_string(found)};
+    text.push_back(found ? "crossing " + PointText(out, o.hex) : "the circles do not cross");
+    Print(o, "circles", v, n,
+          {{"result", std::to_string(found)},
+           {"crossings", found ? "[" + PointJson(out) + "]" : "[]"}},
+          text, why);
     return 0;
 }
 
@@ -652,6 +659,18 @@ int Line(const Output& o, const double* v, int n) {
                                       with_ref ? &ref : nullptr, w);
         ExplainLine(w, count, with_ref, &why);
     }
+    if (o.svg) {
+        if (Picture(o, vxsvg::LineScene({{v[0], v[1], v[2], v[3], v[4], v[5], v[6], ref.x, ref.y},
+                                         with_ref,
+                                         count,
+                                         {P(slots[0]), P(slots[1])},
+                                         w.ranked,
+                                         w.dA,
+                                         w.dB,
+                                         why})) != 0) {
+            return 2;
+        }
+    }
     std::vector<std::string> text{"IntersectCircleLine: " + std::to_string(count)};
     std::string crossings = "[";
     if (count == 0) {
@@ -663,17 +682,6 @@ int Line(const Output& o, const double* v, int n) {
     }
     Print(o, "line", v, n, {{"result", std::to_string(count)}, {"crossings", crossings + "]"}},
           text, why);
-    if (o.svg) {
-        return Picture(o,
-                       vxsvg::LineScene({{v[0], v[1], v[2], v[3], v[4], v[5], v[6], ref.x, ref.y},
-                                         with_ref,
-                                         count,
-                                         {P(slots[0]), P(slots[1])},
-                                         w.ranked,
-                                         w.dA,
-                                         w.dB,
-                                         why}));
-    }
     return 0;
 }
 

@@ -131,7 +131,7 @@ if(DEFINED LOADER_CLI)
   check(ARGS pair 0 0 1 2 0 1 EXIT 2
     ERR "^vardimox-cli: cannot read '[^']*[\\/]Vardimox\\.dll': .*; --lib DLL names another build")
   check(ARGS --lib Z:${CMAKE_CURRENT_LIST_FILE} pair 0 0 1 2 0 1 EXIT 2
-    ERR "cannot load 'Z:[^']*cli_test\\.cmake' as a library: it is not a Windows DLL")
+    ERR "cannot load 'Z:[^']*cli_test\\.cmake' as a library: it is not a Windows DLL, or it is damaged or cut short \\([^%)]*cli_test\\.cmake[^%)]*\\)\n")
   check(ARGS --lib Z:${CMAKE_CURRENT_LIST_DIR} pair 0 0 1 2 0 1 EXIT 2 ERR "is a directory, not a library")
   check(ARGS --lib Z:/nowhere/Vardimox.dll pair 0 0 1 2 0 1 EXIT 2 ERR "cannot read 'Z:/nowhere/Vardimox.dll'")
   check(ARGS pair 0 0 1 2 0 1 --lib EXIT 2 ERR "--lib takes the path of a DLL")

@@ -11,6 +11,8 @@
 
 #include "worker_internal.h"
 
+#include "library.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -174,7 +176,8 @@ bool Worker::Start(std::string* error) {
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
     if (!CreateProcessA(exe, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        *error = "cannot start a worker process (error " + std::to_string(GetLastError()) + ")";
+        *error = std::string("cannot start a worker process from '") + exe +
+                 "': " + WindowsErrorText(GetLastError(), exe);
         return false;
     }
     if (g_job != nullptr) {

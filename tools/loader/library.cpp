@@ -5,6 +5,7 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -112,20 +113,33 @@ std::string ArchitectureMismatch(const std::string& path) {
 
 } // namespace
 
+#if defined(_WIN32)
+std::string WindowsErrorText(unsigned long code, const std::string& file) {
+    // Every insert a system text may hold (%1 to %99) is the file: a text
+    // that asks for one more than the array gives would read past it.
+    DWORD_PTR inserts[99];
+    for (DWORD_PTR& a : inserts) {
+        a = reinterpret_cast<DWORD_PTR>(file.c_str());
+    }
+    char text[1024] = "";
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, code, 0,
+                       text, sizeof text, reinterpret_cast<va_list*>(inserts));
+    std::string t(text, n < sizeof text ? n : 0);
+    while (!t.empty() &&
+           (t.back() == '\n' || t.back() == '\r' || t.back() == '.' || t.back() == ' ')) {
+        t.pop_back();
+    }
+    return t.empty() ? "error " + std::to_string(code) : t;
+}
+#endif
+
 std::string CheckLibraryFile(const std::string& path) {
 #if defined(_WIN32)
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD e = GetLastError();
-        char text[512] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0,
-                       text, sizeof text, nullptr);
-        std::string t = text;
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == '.')) {
-            t.pop_back();
-        }
-        return "cannot read '" + path + "': " + t;
+        return "cannot read '" + path + "': " + WindowsErrorText(GetLastError(), path);
     }
     std::string what;
     const DWORD type = GetFileType(h);
@@ -210,13 +224,7 @@ void Library::Load() {
     handle_ = LoadLibraryA(path_.c_str());
     if (handle_ == nullptr) {
         const DWORD e = GetLastError();
-        char text[512] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0,
-                       text, sizeof text, nullptr);
-        std::string t = text;
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
-            t.pop_back();
-        }
+        const std::string t = WindowsErrorText(e, path_);
         const std::string arch = ArchitectureMismatch(path_);
         std::string cause;
         if (!arch.empty()) {
@@ -226,7 +234,8 @@ void Library::Load() {
         } else if (e == ERROR_BAD_EXE_FORMAT) {
             cause = "it is not a Windows DLL, or it is damaged or cut short (" + t + ")";
         } else {
-            cause = t + " (error " + std::to_string(e) + ")";
+            const std::string code = "error " + std::to_string(e);
+            cause = t == code ? t : t + " (" + code + ")";
         }
         error_ = "cannot load '" + path_ + "' as a library: " + cause;
         return;

@@ -22,6 +22,15 @@ struct Point {
     double y;
 };
 
+#if defined(_WIN32)
+// The system's text for a Windows error code, its inserts ("%1" and the
+// like, which the system's texts use for the file a call was about) filled
+// with `file`, without the closing period and line end: "Bad EXE format for
+// C:\\x.dll", never "Bad EXE format for %1". "error N" when the system has
+// no text for the code. One text for every tool that reports a Windows error.
+std::string WindowsErrorText(unsigned long code, const std::string& file);
+#endif
+
 // Whether `path` may be handed to a loader: an existing regular file, readable,
 // of at most kMaxLibraryBytes. Empty if so, else what it is ("a directory",
 // "a FIFO (named pipe)", "a character device", ...), said at once, before any

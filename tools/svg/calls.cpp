@@ -68,21 +68,26 @@ Scene CirclesScene(const CirclesCall& c) {
     s.circles.push_back({{v[3], v[4]}, v[5], "circle 2"});
     const Point ref{v[6], v[7]};
     if (c.placed) {
+        // Each candidate's squared distance to the reference is said with
+        // it, where it is drawn, not halfway to a reference far away.
+        const bool ranked = c.with_ref && c.ranked;
+        auto d2 = [](double s2, float f) {
+            return "\nd\xc2\xb2 " + Number(s2) + "\n(float " + Number(f) + ")";
+        };
         if (Same(c.first, c.second)) {
-            s.dots.push_back({c.first, c.found ? Mark::kChosen : Mark::kDropped,
-                              "first = second " + PointText(c.first)});
+            s.dots.push_back(
+                {c.first, c.found ? Mark::kChosen : Mark::kDropped,
+                 "first = second " + PointText(c.first) + (ranked ? d2(c.s1, c.f1) : "")});
         } else {
             const bool first_won = c.found && Same(c.out, c.first);
             s.dots.push_back({c.first, first_won ? Mark::kChosen : Mark::kDropped,
-                              "first " + PointText(c.first)});
+                              "first " + PointText(c.first) + (ranked ? d2(c.s1, c.f1) : "")});
             s.dots.push_back({c.second, c.found && !first_won ? Mark::kChosen : Mark::kDropped,
-                              "second " + PointText(c.second)});
+                              "second " + PointText(c.second) + (ranked ? d2(c.s2, c.f2) : "")});
         }
-        if (c.with_ref && c.ranked) {
-            s.links.push_back(
-                {ref, c.first, "d\xc2\xb2 " + Number(c.s1) + " (float " + Number(c.f1) + ")"});
-            s.links.push_back(
-                {ref, c.second, "d\xc2\xb2 " + Number(c.s2) + " (float " + Number(c.f2) + ")"});
+        if (ranked) {
+            s.links.push_back({ref, c.first, ""});
+            s.links.push_back({ref, c.second, ""});
         }
     }
     if (c.with_ref) {
@@ -114,15 +119,18 @@ Scene LineScene(const LineCall& c) {
     } else if (c.count == 2) {
         const char* root0 = swapped ? "second root" : "first root";
         const char* root1 = swapped ? "first root" : "second root";
+        // Each crossing's distance to the reference beside it: dA belongs to
+        // the first root's, dB to the second's.
+        const bool ranked = c.with_ref && c.ranked;
+        const std::string d0 = ranked ? "\nd " + Number(swapped ? c.dB : c.dA) : "";
+        const std::string d1 = ranked ? "\nd " + Number(swapped ? c.dA : c.dB) : "";
         s.dots.push_back({c.slots[0], Mark::kChosen,
-                          std::string("slot 0: ") + root0 + " " + PointText(c.slots[0])});
+                          std::string("slot 0: ") + root0 + " " + PointText(c.slots[0]) + d0});
         s.dots.push_back({c.slots[1], Mark::kSecond,
-                          std::string("slot 1: ") + root1 + " " + PointText(c.slots[1])});
-        if (c.with_ref && c.ranked) {
-            const Point a = swapped ? c.slots[1] : c.slots[0];
-            const Point b = swapped ? c.slots[0] : c.slots[1];
-            s.links.push_back({ref, a, "d " + Number(c.dA)});
-            s.links.push_back({ref, b, "d " + Number(c.dB)});
+                          std::string("slot 1: ") + root1 + " " + PointText(c.slots[1]) + d1});
+        if (ranked) {
+            s.links.push_back({ref, c.slots[0], ""});
+            s.links.push_back({ref, c.slots[1], ""});
         }
     }
     if (c.with_ref) {

@@ -29,12 +29,23 @@ constexpr double kPanelW = 720;
 constexpr double kPanelH = 480;
 constexpr double kGap = 56;
 constexpr double kInsetW = 320;
-constexpr double kLine = 15;        // caption line height
-constexpr double kCharW = 7.0;      // a caption character, monospace 11.5
-constexpr double kLabelCharW = 6.7; // a label character, sans-serif 12, at most
-constexpr double kMargin = 0.08;    // of the view, on each side
-constexpr double kTooClose = 14;    // pixels: closer than this, the inset shows them
-constexpr double kHuge = 1e5;       // pixels: beyond, a circle is drawn point by point
+constexpr double kLine = 15; // caption line height
+// Every text is monospace, so that its extent is known without the font: a
+// character advances at most kEm of the font size in the monospace fonts
+// viewers pick (0.6 in most of them), and a line reaches kAscent above its
+// baseline and kDescent below. Labels are placed by these boxes, and the
+// suite measures the pictures by the same rule.
+constexpr double kEm = 0.62;
+constexpr double kAscent = 0.8;
+constexpr double kDescent = 0.25;
+constexpr double kCaption = 11.5;         // caption font size
+constexpr double kCharW = kEm * kCaption; // a caption character
+constexpr double kTickSize = 10;          // tick labels
+constexpr double kLabelSize = 12;         // labels of points, circles and segments
+constexpr double kLabelLine = 13;         // their line height
+constexpr double kMargin = 0.08;          // of the view, on each side
+constexpr double kTooClose = 14;          // pixels: closer than this, the inset shows them
+constexpr double kHuge = 1e5;             // pixels: beyond, a circle is drawn point by point
 
 const char* const kCircleColours[] = {"#3a66b0", "#8a4fb0", "#555555"};
 const char kLineColour[] = "#178a7e";
@@ -88,6 +99,56 @@ std::string Escape(const std::string& s) {
         }
     }
     return out;
+}
+
+// A box on the canvas, in pixels.
+struct Rect {
+    double x0, y0, x1, y1;
+
+    bool Overlaps(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Inside(const Rect& o) const {
+        return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1;
+    }
+    Rect Grown(double by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
+};
+
+// Characters, not bytes: "d\xc2\xb2" is two.
+size_t Chars(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) {
+        n += (c & 0xc0) != 0x80;
+    }
+    return n;
+}
+
+double TextWidth(const std::string& s, double size) {
+    return kEm * size * static_cast<double>(Chars(s));
+}
+
+// The box of lines of text whose first baseline is at y, from x (or ending
+// at x).
+Rect TextBox(double x, double y, const std::vector<std::string>& lines, double size,
+             double line_height, bool end) {
+    double w = 0;
+    for (const std::string& l : lines) {
+        w = std::max(w, TextWidth(l, size));
+    }
+    const double x0 = end ? x - w : x;
+    const double last = y + line_height * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
+    return {x0, y - kAscent * size, x0 + w, last + kDescent * size};
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (true) {
+        const size_t nl = s.find('\n', at);
+        out.push_back(s.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        if (nl == std::string::npos) {
+            return out;
+        }
+        at = nl + 1;
+    }
 }
 
 // World box, grown point by point. Halves keep the sums finite for any two
@@ -198,9 +259,136 @@ std::string TickLabel(double v, double step, double magnitude) {
     return buf;
 }
 
+// A text placed on the canvas: tick labels, the title, the legend.
+struct Placed {
+    double x, y;
+    std::string text;
+    bool end; // anchored at its end
+    Rect box;
+};
+
+// A panel's grid and its tick labels. Labels that would overlap a
+// neighbour are thinned to every second, third, ... one; a y label too wide
+// for the room left of the panel goes inside it, over its grid line.
+struct Ticks {
+    std::vector<double> xs, ys; // grid lines, pixels
+    std::vector<Placed> labels;
+};
+
+// Keeps every k-th of the labels along one axis, the smallest k for which
+// none overlaps the next kept one.
+void Thin(std::vector<Placed>* labels) {
+    for (size_t k = 1; k <= labels->size(); ++k) {
+        bool clear = true;
+        for (size_t i = 0; i + k < labels->size() && clear; i += k) {
+            clear = !(*labels)[i].box.Grown(3).Overlaps((*labels)[i + k].box);
+        }
+        if (clear) {
+            std::vector<Placed> kept;
+            for (size_t i = 0; i < labels->size(); i += k) {
+                kept.push_back((*labels)[i]);
+            }
+            labels->swap(kept);
+            return;
+        }
+    }
+}
+
+Ticks MakeTicks(const View& v, int ticks, double room_left, double canvas_w) {
+    Ticks t;
+    const double xlo = v.XLo(), xhi = v.XHi();
+    const double ylo = v.YLo(), yhi = v.YHi();
+    const double xmag = std::max(std::fabs(xlo), std::fabs(xhi));
+    const double ymag = std::max(std::fabs(ylo), std::fabs(yhi));
+    // No finer than the doubles there: ticks one rounding apart at least.
+    const double mag = std::max(xmag, ymag);
+    const double step =
+        std::max(Step(std::max(xhi - xlo, yhi - ylo), ticks), std::nextafter(mag, INFINITY) - mag);
+    if (!std::isfinite(step) || !(step > 0)) {
+        return t;
+    }
+    const double bottom = v.top + v.h;
+    std::vector<Placed> xl, yl;
+    // Counted, not stepped: near 1e16 steps a double cannot add.
+    const double xfirst = std::ceil(xlo / step) * step;
+    for (int n = 0; n < 4 * ticks && xfirst + n * step <= xhi; ++n) {
+        const double tv = xfirst + n * step;
+        const double px = v.X(tv);
+        t.xs.push_back(px);
+        const std::string text = TickLabel(tv, step, xmag);
+        const double w = TextWidth(text, kTickSize);
+        const Rect box = TextBox(px - w / 2, bottom + 14, {text}, kTickSize, 0, false);
+        if (box.x0 >= 2 && box.x1 <= canvas_w - 2) {
+            xl.push_back({box.x0, bottom + 14, text, false, box});
+        }
+    }
+    const double yfirst = std::ceil(ylo / step) * step;
+    for (int n = 0; n < 4 * ticks && yfirst + n * step <= yhi; ++n) {
+        const double tv = yfirst + n * step;
+        const double py = v.Y(tv);
+        t.ys.push_back(py);
+        const std::string text = TickLabel(tv, step, ymag);
+        if (TextWidth(text, kTickSize) <= room_left - 6) {
+            yl.push_back({v.left - 4, py + 4, text, true,
+                          TextBox(v.left - 4, py + 4, {text}, kTickSize, 0, true)});
+        } else if (py - 3 - kAscent * kTickSize >= v.top + 1) {
+            yl.push_back({v.left + 4, py - 3, text, false,
+                          TextBox(v.left + 4, py - 3, {text}, kTickSize, 0, false)});
+        }
+    }
+    Thin(&xl);
+    // Bottom to top, as they were made.
+    Thin(&yl);
+    t.labels = xl;
+    t.labels.insert(t.labels.end(), yl.begin(), yl.end());
+    return t;
+}
+
+// The part of a + t (b - a), t0 <= t <= t1, inside the panel, clipped in
+// world coordinates: in pixels a far point would carry the rounding of its
+// huge pixel coordinate into the part in view, and a renderer given such a
+// coordinate may draw the segment pointing elsewhere. False when no part of
+// it is in view.
+bool Clip(const View& v, Point a, Point b, double t0, double t1, Point* e0, Point* e1) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) {
+        return false;
+    }
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - v.XLo(), v.XHi() - a.x, a.y - v.YLo(), v.YHi() - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    if (!(t0 < t1)) {
+        return false;
+    }
+    // Each end from the given point nearer it.
+    auto at = [&](double t) {
+        return t <= 0.5 ? Point{a.x + t * dx, a.y + t * dy}
+                        : Point{b.x + (t - 1) * dx, b.y + (t - 1) * dy};
+    };
+    *e0 = at(t0);
+    *e1 = at(t1);
+    return true;
+}
+
 struct Writer {
     std::string out;
     std::vector<std::string> notes;
+    // What labels must keep clear of: every text written so far.
+    std::vector<Rect> taken;
+    Rect canvas{0, 0, 0, 0}; // where a label may go, when not in its panel
 
     void Add(const std::string& s) { out += s + "\n"; }
 
@@ -209,53 +397,33 @@ struct Writer {
             "</text>");
     }
 
-    void Axes(const View& v, const std::string& clip, int ticks) {
-        const double xlo = v.XLo(), xhi = v.XHi();
-        const double ylo = v.YLo(), yhi = v.YHi();
-        const double xmag = std::max(std::fabs(xlo), std::fabs(xhi));
-        const double ymag = std::max(std::fabs(ylo), std::fabs(yhi));
-        // No finer than the doubles there: ticks one rounding apart at least.
-        const double mag = std::max(xmag, ymag);
-        const double step = std::max(Step(std::max(xhi - xlo, yhi - ylo), ticks),
-                                     std::nextafter(mag, INFINITY) - mag);
+    void Axes(const View& v, const std::string& clip, const Ticks& t) {
         const double bottom = v.top + v.h;
         Add("<g class=\"ticks\" stroke=\"#e4e4e4\" stroke-width=\"1\">");
-        std::string labels;
-        if (std::isfinite(step) && step > 0) {
-            // Counted, not stepped: near 1e16 steps a double cannot add.
-            const double xfirst = std::ceil(xlo / step) * step;
-            for (int n = 0; n < 4 * ticks && xfirst + n * step <= xhi; ++n) {
-                const double t = xfirst + n * step;
-                const double px = v.X(t);
-                Add("<line x1=\"" + Px(px) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(px) +
-                    "\" y2=\"" + Px(bottom) + "\"/>");
-                labels += "<text x=\"" + Px(px) + "\" y=\"" + Px(bottom + 14) +
-                          "\" text-anchor=\"middle\">" + TickLabel(t, step, xmag) + "</text>\n";
-            }
-            const double yfirst = std::ceil(ylo / step) * step;
-            for (int n = 0; n < 4 * ticks && yfirst + n * step <= yhi; ++n) {
-                const double t = yfirst + n * step;
-                const double py = v.Y(t);
-                Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(py) + "\" x2=\"" +
-                    Px(v.left + v.w) + "\" y2=\"" + Px(py) + "\"/>");
-                labels += "<text x=\"" + Px(v.left - 4) + "\" y=\"" + Px(py + 4) +
-                          "\" text-anchor=\"end\">" + TickLabel(t, step, ymag) + "</text>\n";
-            }
+        for (double px : t.xs) {
+            Add("<line x1=\"" + Px(px) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(px) + "\" y2=\"" +
+                Px(bottom) + "\"/>");
+        }
+        for (double py : t.ys) {
+            Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(py) + "\" x2=\"" + Px(v.left + v.w) +
+                "\" y2=\"" + Px(py) + "\"/>");
         }
         Add("</g>");
         // The axes themselves, where they cross the view.
         Add("<g clip-path=\"url(#" + clip + ")\" stroke=\"#9a9a9a\" stroke-width=\"1.2\">");
-        if (xlo <= 0 && 0 <= xhi) {
+        if (v.XLo() <= 0 && 0 <= v.XHi()) {
             Add("<line x1=\"" + Px(v.X(0)) + "\" y1=\"" + Px(v.top) + "\" x2=\"" + Px(v.X(0)) +
                 "\" y2=\"" + Px(bottom) + "\"/>");
         }
-        if (ylo <= 0 && 0 <= yhi) {
+        if (v.YLo() <= 0 && 0 <= v.YHi()) {
             Add("<line x1=\"" + Px(v.left) + "\" y1=\"" + Px(v.Y(0)) + "\" x2=\"" +
                 Px(v.left + v.w) + "\" y2=\"" + Px(v.Y(0)) + "\"/>");
         }
         Add("</g>");
-        Add("<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#666666\">");
-        out += labels;
+        Add("<g font-family=\"monospace\" font-size=\"10\" fill=\"#666666\">");
+        for (const Placed& l : t.labels) {
+            Text(l.x, l.y, l.text, l.end ? "text-anchor=\"end\"" : "");
+        }
         Add("</g>");
     }
 
@@ -326,43 +494,13 @@ struct Writer {
         }
     }
 
-    // The line through a and b, clipped to the panel in world coordinates:
-    // in pixels a far given point would carry the rounding of its huge
-    // pixel coordinate into the part in view.
     void DrawLine(const View& v, const Line& l) {
-        const double dx = l.b.x - l.a.x, dy = l.b.y - l.a.y;
-        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) {
-            return;
+        Point e0, e1;
+        if (Clip(v, l.a, l.b, -INFINITY, INFINITY, &e0, &e1)) {
+            Add(std::string("<line x1=\"") + Px(v.X(e0.x)) + "\" y1=\"" + Px(v.Y(e0.y)) +
+                "\" x2=\"" + Px(v.X(e1.x)) + "\" y2=\"" + Px(v.Y(e1.y)) + "\" stroke=\"" +
+                kLineColour + "\" stroke-width=\"2\"/>");
         }
-        double t0 = -INFINITY, t1 = INFINITY;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {l.a.x - v.XLo(), v.XHi() - l.a.x, l.a.y - v.YLo(), v.YHi() - l.a.y};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0) {
-                    return;
-                }
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0) {
-                t0 = std::max(t0, t);
-            } else {
-                t1 = std::min(t1, t);
-            }
-        }
-        if (!(t0 < t1)) {
-            return;
-        }
-        // Each end from the given point nearer it.
-        auto at = [&](double t) {
-            return t <= 0.5 ? Point{l.a.x + t * dx, l.a.y + t * dy}
-                            : Point{l.b.x + (t - 1) * dx, l.b.y + (t - 1) * dy};
-        };
-        const Point e0 = at(t0), e1 = at(t1);
-        Add(std::string("<line x1=\"") + Px(v.X(e0.x)) + "\" y1=\"" + Px(v.Y(e0.y)) + "\" x2=\"" +
-            Px(v.X(e1.x)) + "\" y2=\"" + Px(v.Y(e1.y)) + "\" stroke=\"" + kLineColour +
-            "\" stroke-width=\"2\"/>");
     }
 
     void DrawMark(double x, double y, Mark m) {
@@ -400,36 +538,111 @@ struct Writer {
         }
     }
 
-    // Everything of the scene in one panel, labels beside their points.
-    // A point's label: its name, and its coordinates on a second line.
-    void DotLabel(const View& v, double x, double y, const Dot& d) {
-        const size_t cut = d.label.find(" (");
-        const std::string head = d.label.substr(0, cut);
-        const std::string tail = cut == std::string::npos ? "" : d.label.substr(cut + 1);
-        const double tw = kLabelCharW * static_cast<double>(std::max(head.size(), tail.size()));
-        // Labels are not clipped: one may reach a little past its panel.
-        const bool right = x + 10 + tw < v.left + v.w + 20 || (x - v.left) < (v.left + v.w - x);
-        const double ty = y + (d.mark == Mark::kSecond || d.mark == Mark::kBuildB ? 18 : -22);
-        const std::string anchor = right ? "" : " text-anchor=\"end\"";
-        // Kept on the canvas: a label may reach past its panel, not past the edge.
-        const double end = right ? x + 10 : std::max(x - 10, tw + 8);
-        const std::string px = Px(end);
-        const std::string text =
-            Escape(head) +
-            (tail.empty() ? "" : "<tspan x=\"" + px + "\" dy=\"13\">" + Escape(tail) + "</tspan>");
-        // A white outline under the glyphs first: readable over any curve,
-        // while the curve stays visible between the letters.
-        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + Halo() + ">" + text +
-            "</text>");
-        Add("<text x=\"" + px + "\" y=\"" + Px(ty) + "\"" + anchor + ">" + text + "</text>");
-    }
-
     static std::string Halo() {
         return " stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\" "
                "stroke-opacity=\"0.9\"";
     }
 
-    void Panel(const Scene& s, const View& v, const std::string& name, int ticks,
+    // Where a label of w by h pixels goes near the pixel (px, py): the
+    // nearest of rings of places around it, first inside its panel, then
+    // anywhere on the picture above the legend; never over another text or
+    // over a mark. False when there is no such place.
+    bool Place(const View& v, double px, double py, double w, double h,
+               const std::vector<Rect>& marks, Rect* box, int* ring) const {
+        static const double dirs[8][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1},
+                                          {0, -1}, {0, 1}, {1, 0},   {-1, 0}};
+        const Rect panel = Rect{v.left, v.top, v.left + v.w, v.top + v.h}.Grown(-2);
+        // The first passes keep a label clear of the other marks around it
+        // too, so that it is not read as theirs; the last only off them.
+        for (int pass = 0; pass < 3; ++pass) {
+            const Rect area = pass == 0 ? panel : canvas;
+            for (int r = 0; r < 16; ++r) {
+                const double d = 6 + 12 * r;
+                for (const auto& dir : dirs) {
+                    const double k = (dir[0] != 0 && dir[1] != 0) ? 0.75 : 1.0;
+                    const double x0 = dir[0] > 0   ? px + k * d
+                                      : dir[0] < 0 ? px - k * d - w
+                                                   : px - w / 2;
+                    const double y0 = dir[1] > 0   ? py + k * d
+                                      : dir[1] < 0 ? py - k * d - h
+                                                   : py - h / 2;
+                    const Rect c{x0, y0, x0 + w, y0 + h};
+                    if (!c.Inside(area)) {
+                        continue;
+                    }
+                    bool clear = true;
+                    for (const Rect& t : taken) {
+                        clear = clear && !c.Overlaps(t.Grown(1));
+                    }
+                    for (const Rect& m : marks) {
+                        const double mx = (m.x0 / 2) + (m.x1 / 2), my = (m.y0 / 2) + (m.y1 / 2);
+                        const bool other = std::hypot(mx - px, my - py) > 20;
+                        clear = clear && !c.Overlaps(pass < 2 && other ? m.Grown(28) : m);
+                    }
+                    if (clear) {
+                        *box = c;
+                        *ring = r;
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    // A label near the pixel (px, py) of the world point `at` it names,
+    // which the picture records (vx:for) so that a reader can tell what each
+    // label belongs to. One placed away from its point gets a thin line to
+    // it. A white outline under the glyphs first: readable over any curve,
+    // while the curve stays visible between the letters.
+    void Label(const View& v, double px, double py, Point at, const std::vector<std::string>& lines,
+               double size, const std::string& attrs, const std::vector<Rect>& marks) {
+        const Rect probe = TextBox(0, 0, lines, size, kLabelLine, false);
+        Rect box;
+        int ring = 0;
+        if (!Place(v, px, py, probe.x1 - probe.x0, probe.y1 - probe.y0, marks, &box, &ring)) {
+            return;
+        }
+        taken.push_back(box);
+        if (ring > 1) {
+            const double nx = std::max(box.x0, std::min(px, box.x1));
+            const double ny = std::max(box.y0, std::min(py, box.y1));
+            const double len = std::hypot(nx - px, ny - py);
+            const double sx = px + (nx - px) * (7 / len), sy = py + (ny - py) * (7 / len);
+            Add("<line class=\"leader\" x1=\"" + Px(sx) + "\" y1=\"" + Px(sy) + "\" x2=\"" +
+                Px(nx) + "\" y2=\"" + Px(ny) + "\" stroke=\"#999999\" stroke-width=\"0.8\"/>");
+        }
+        const double x = box.x0;
+        const double y = box.y0 + kAscent * size;
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            text += i == 0 ? Escape(lines[i])
+                           : "<tspan x=\"" + Px(x) + "\" dy=\"" + Px(kLabelLine) + "\">" +
+                                 Escape(lines[i]) + "</tspan>";
+        }
+        char where[80];
+        std::snprintf(where, sizeof where, " vx:for=\"%.17g %.17g\"", at.x, at.y);
+        const std::string head = "<text x=\"" + Px(x) + "\" y=\"" + Px(y) + "\"" + where +
+                                 (attrs.empty() ? "" : " " + attrs);
+        Add(head + Halo() + ">" + text + "</text>");
+        Add(head + ">" + text + "</text>");
+    }
+
+    // A point's label: its name, and its coordinates on a second line, then
+    // any further lines it has (a distance, say).
+    static std::vector<std::string> DotLines(const std::string& label) {
+        std::vector<std::string> lines = SplitLines(label);
+        const size_t cut = lines[0].find(" (");
+        if (cut != std::string::npos) {
+            const std::string tail = lines[0].substr(cut + 1);
+            lines[0] = lines[0].substr(0, cut);
+            lines.insert(lines.begin() + 1, tail);
+        }
+        return lines;
+    }
+
+    // Everything of the scene in one panel, labels beside what they name.
+    void Panel(const Scene& s, const View& v, const std::string& name, const Ticks& ticks,
                bool result_labels) {
         const std::string clip = name + "-clip";
         Add("<clipPath id=\"" + clip + "\"><rect x=\"" + Px(v.left) + "\" y=\"" + Px(v.top) +
@@ -449,45 +662,65 @@ struct Writer {
             DrawLine(v, l);
         }
         Add("<g stroke=\"#777777\" stroke-width=\"1\" stroke-dasharray=\"4 3\">");
+        std::vector<std::pair<Point, const Link*>> link_labels;
         for (const Link& k : s.links) {
-            if (Finite(k.from) && Finite(k.to)) {
-                Add("<line x1=\"" + Px(v.X(k.from.x)) + "\" y1=\"" + Px(v.Y(k.from.y)) +
-                    "\" x2=\"" + Px(v.X(k.to.x)) + "\" y2=\"" + Px(v.Y(k.to.y)) + "\"/>");
+            Point e0, e1;
+            if (Finite(k.from) && Finite(k.to) && Clip(v, k.from, k.to, 0, 1, &e0, &e1)) {
+                Add("<line x1=\"" + Px(v.X(e0.x)) + "\" y1=\"" + Px(v.Y(e0.y)) + "\" x2=\"" +
+                    Px(v.X(e1.x)) + "\" y2=\"" + Px(v.Y(e1.y)) + "\"/>");
+                if (!k.label.empty()) {
+                    // The middle of the part in view.
+                    link_labels.push_back({{(e0.x / 2) + (e1.x / 2), (e0.y / 2) + (e1.y / 2)}, &k});
+                }
             }
         }
         Add("</g>");
-        Add("<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#333333\">");
-        for (const Link& k : s.links) {
-            const double mx = (v.X(k.from.x) + v.X(k.to.x)) / 2;
-            const double my = (v.Y(k.from.y) + v.Y(k.to.y)) / 2;
-            if (Finite(k.from) && Finite(k.to) && v.Shows(mx, my, 0)) {
-                Text(mx + 4, my - 4, k.label, ("font-style=\"italic\"" + Halo()).c_str());
-                Text(mx + 4, my - 4, k.label, "font-style=\"italic\"");
+        Add("</g>");
+        // The marks this panel shows, which no label may hide.
+        std::vector<Rect> marks;
+        for (const Dot& d : s.dots) {
+            const double x = v.X(d.p.x), y = v.Y(d.p.y);
+            if (Finite(d.p) && v.Shows(x, y, 12)) {
+                marks.push_back(Rect{x, y, x, y}.Grown(d.mark == Mark::kBuildB ? 11 : 8));
             }
+        }
+        // Labels under the marks, and unclipped, so that one near the edge
+        // stays whole: the results first, nearest their points.
+        Add("<g font-family=\"monospace\" font-size=\"12\" fill=\"#111111\">");
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Dot& d : s.dots) {
+                const double x = v.X(d.p.x), y = v.Y(d.p.y);
+                const bool result = d.mark != Mark::kReference && d.mark != Mark::kGiven;
+                if (result != (pass == 0) || d.label.empty() || !Finite(d.p) || !v.Shows(x, y, 0) ||
+                    !(result_labels || !result)) {
+                    continue;
+                }
+                Label(v, x, y, d.p, DotLines(d.label), kLabelSize, "", marks);
+            }
+        }
+        for (const auto& k : link_labels) {
+            Label(v, v.X(k.first.x), v.Y(k.first.y), k.first, SplitLines(k.second->label), 11,
+                  "font-size=\"11\" font-style=\"italic\" fill=\"#333333\"", marks);
         }
         for (size_t i = 0; i < s.circles.size(); ++i) {
             const Circle& c = s.circles[i];
-            // The label at the circle's top, where it is in view.
-            const double lx = v.X(c.centre.x) - 0.7071 * std::fabs(c.radius) * v.scale;
-            const double ly = v.Y(c.centre.y) - 0.7071 * std::fabs(c.radius) * v.scale;
-            if (std::isfinite(lx) && std::isfinite(ly) && v.Shows(lx, ly, -8) &&
-                (result_labels || std::fabs(c.radius) * v.scale > 40)) {
-                Text(lx - 5, ly - 5, c.label,
-                     (std::string("text-anchor=\"end\" fill=\"") +
-                      kCircleColours[std::min<size_t>(i, 2)] + "\"")
-                         .c_str());
+            const double r = std::fabs(c.radius);
+            if (!(result_labels || r * v.scale > 40)) {
+                continue;
             }
-        }
-        Add("</g>");
-        Add("</g>");
-        // Point labels under every mark, so that no label hides a point,
-        // and unclipped, so that one near the edge stays whole.
-        Add("<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#111111\">");
-        for (const Dot& d : s.dots) {
-            const double x = v.X(d.p.x), y = v.Y(d.p.y);
-            const bool result = d.mark != Mark::kReference && d.mark != Mark::kGiven;
-            if (!d.label.empty() && Finite(d.p) && v.Shows(x, y, 0) && (result_labels || !result)) {
-                DotLabel(v, x, y, d);
+            // The first of these points of the circle in view: top left,
+            // then round it.
+            static const double angles[] = {135, 45, 90, 180, 0, 225, 315, 270};
+            for (double a : angles) {
+                const double rad = a * (3.14159265358979323846 / 180);
+                const Point on{c.centre.x + r * std::cos(rad), c.centre.y + r * std::sin(rad)};
+                const double x = v.X(on.x), y = v.Y(on.y);
+                if (Finite(on) && std::isfinite(x) && std::isfinite(y) && v.Shows(x, y, -8)) {
+                    Label(v, x, y, on, {c.label}, kLabelSize,
+                          std::string("fill=\"") + kCircleColours[std::min<size_t>(i, 2)] + "\"",
+                          marks);
+                    break;
+                }
             }
         }
         Add("</g>");
@@ -509,12 +742,6 @@ struct Writer {
         }
         Add("</g>");
         Add("</g>");
-    }
-
-    void LegendEntry(double* x, double y, Mark m, const std::string& text) {
-        DrawMark(*x + 8, y - 4, m);
-        Text(*x + 26, y, text, "");
-        *x += 40 + 6.2 * static_cast<double>(text.size());
     }
 };
 
@@ -686,8 +913,41 @@ std::string Render(const Scene& s) {
             lines.push_back(l);
         }
     }
+    // The legend: the marks that appear, in rows as wide as the picture.
+    static const struct {
+        Mark mark;
+        const char* text;
+    } legend[] = {{Mark::kChosen, "result written"},
+                  {Mark::kSecond, "second result written"},
+                  {Mark::kDropped, "candidate dropped"},
+                  {Mark::kBuildA, "build A"},
+                  {Mark::kBuildB, "build B"},
+                  {Mark::kReference, "reference point"},
+                  {Mark::kGiven, "given points"}};
+    struct Entry {
+        Mark mark;
+        std::string text;
+        double x, y;
+    };
     const double legend_y = kTop + kPanelH + 42;
-    const double height = legend_y + 14 + kLine * static_cast<double>(lines.size() + 1) + 8;
+    std::vector<Entry> entries;
+    double lx = kLeft, ly = legend_y;
+    for (const auto& e : legend) {
+        for (const Dot& d : s.dots) {
+            if (d.mark == e.mark && Finite(d.p)) {
+                const double w_entry = 26 + TextWidth(e.text, 12);
+                if (lx > kLeft && lx + w_entry > width - 8) {
+                    lx = kLeft;
+                    ly += 18;
+                }
+                entries.push_back({e.mark, e.text, lx, ly});
+                lx += w_entry + 18;
+                break;
+            }
+        }
+    }
+    const double caption_y = ly + 14 + kLine;
+    const double height = caption_y + kLine * static_cast<double>(lines.size()) + 8;
 
     w.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     w.Add("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:vx=\"urn:vardimox:picture\" "
@@ -697,15 +957,44 @@ std::string Render(const Scene& s) {
     w.Add("<title>" + Escape(s.title) + "</title>");
     w.Add("<rect x=\"0\" y=\"0\" width=\"" + Px(width) + "\" height=\"" + Px(height) +
           "\" fill=\"#fafafa\"/>");
-    w.Text(kLeft, 26, s.title, "font-family=\"sans-serif\" font-size=\"15\" font-weight=\"bold\"");
+    // The title in one line: smaller where a long one would leave the picture.
+    double title_x = kLeft, title_size = 14;
+    const double title_w = TextWidth(s.title, 1);
+    if (title_x + title_size * title_w > width - 8) {
+        title_x = 16;
+        title_size = std::min(14.0, (width - 32) / title_w);
+    }
+    w.Text(title_x, 24, s.title,
+           ("font-family=\"monospace\" font-size=\"" + Fmt("%.2f", title_size) +
+            "\" font-weight=\"bold\"")
+               .c_str());
+    w.taken.push_back(TextBox(title_x, 24, {s.title}, title_size, 0, false));
+    w.canvas = Rect{2, 2, width - 2, legend_y - 16};
+    // Every tick label is known before any label is placed: a label that
+    // does not fit in its panel may reach into the other one's room.
+    Ticks main_ticks, inset_ticks;
+    if (drawn) {
+        main_ticks = MakeTicks(main, 8, kLeft, width);
+    }
+    const std::string enlarged =
+        has_inset ? "enlarged " + Fmt("%.3g", inset.scale / main.scale) + " times" : "";
+    if (has_inset) {
+        inset_ticks = MakeTicks(inset, 4, kGap, width);
+        w.taken.push_back(TextBox(inset.left, kTop - 4, {enlarged}, 12, 0, false));
+    }
+    for (const Ticks* t : {&main_ticks, &inset_ticks}) {
+        for (const Placed& l : t->labels) {
+            w.taken.push_back(l.box);
+        }
+    }
     if (drawn) {
         // With an inset, the results are named there, not in the crowd.
-        w.Panel(s, main, "main", 8, !has_inset);
+        w.Panel(s, main, "main", main_ticks, !has_inset);
     } else {
         w.Add("<rect x=\"" + Px(kLeft) + "\" y=\"" + Px(kTop) + "\" width=\"" + Px(kPanelW) +
               "\" height=\"" + Px(kPanelH) + "\" fill=\"#ffffff\" stroke=\"#bbbbbb\"/>");
         w.Text(kLeft + kPanelW / 2, kTop + kPanelH / 2, "nothing could be drawn",
-               "font-family=\"sans-serif\" font-size=\"18\" text-anchor=\"middle\" "
+               "font-family=\"monospace\" font-size=\"18\" text-anchor=\"middle\" "
                "fill=\"#b00000\"");
     }
     if (has_inset) {
@@ -717,35 +1006,19 @@ std::string Render(const Scene& s) {
         w.Add("<rect x=\"" + Px(cx - bw / 2) + "\" y=\"" + Px(cy - bh / 2) + "\" width=\"" +
               Px(bw) + "\" height=\"" + Px(bh) +
               "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"1\" stroke-dasharray=\"3 2\"/>");
-        w.Panel(s, inset, "inset", 4, true);
-        w.Text(inset.left, kTop - 6, "enlarged " + Fmt("%.3g", inset.scale / main.scale) + " times",
-               "font-family=\"sans-serif\" font-size=\"12\" fill=\"#444444\"");
+        w.Panel(s, inset, "inset", inset_ticks, true);
+        w.Text(inset.left, kTop - 4, enlarged,
+               "font-family=\"monospace\" font-size=\"12\" fill=\"#444444\"");
     }
 
-    // The legend: the marks that appear.
-    double lx = kLeft;
-    w.Add("<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">");
-    static const struct {
-        Mark mark;
-        const char* text;
-    } legend[] = {{Mark::kChosen, "result written"},
-                  {Mark::kSecond, "second result written"},
-                  {Mark::kDropped, "candidate dropped"},
-                  {Mark::kBuildA, "build A"},
-                  {Mark::kBuildB, "build B"},
-                  {Mark::kReference, "reference point"},
-                  {Mark::kGiven, "given points"}};
-    for (const auto& e : legend) {
-        for (const Dot& d : s.dots) {
-            if (d.mark == e.mark && Finite(d.p)) {
-                w.LegendEntry(&lx, legend_y, e.mark, e.text);
-                break;
-            }
-        }
+    w.Add("<g font-family=\"monospace\" font-size=\"12\" fill=\"#222222\">");
+    for (const Entry& e : entries) {
+        w.DrawMark(e.x + 8, e.y - 4, e.mark);
+        w.Text(e.x + 26, e.y, e.text, "");
     }
     w.Add("</g>");
     w.Add("<g font-family=\"monospace\" font-size=\"11.5\">");
-    double y = legend_y + 14 + kLine;
+    double y = caption_y;
     for (size_t i = 0; i < lines.size(); ++i, y += kLine) {
         const bool marked = i < note_lines || lines[i].find("<- differs") != std::string::npos;
         w.Text(16, y, lines[i], marked ? "fill=\"#b00000\"" : "fill=\"#222222\"");

@@ -12,6 +12,11 @@
 // Each panel carries its view transform, so a reader can find a point's
 // pixel: px = pxc + scale * (x - xc), py = pyc - scale * (y - yc), from the
 // attribute vx:view="xc yc scale pxc pyc" of the panel's group.
+//
+// Every text is monospace and kept whole on the picture; a label is placed
+// near what it names (its attribute vx:for gives that point, x y) where it
+// overlaps no other text and hides no mark, with a thin line to it when it
+// had to go further away. Lines and segments are clipped to their panel.
 #ifndef VARDIMOX_TOOLS_SVG_SVG_H
 #define VARDIMOX_TOOLS_SVG_SVG_H
 
@@ -35,6 +40,8 @@ enum class Mark { kChosen, kDropped, kSecond, kReference, kGiven, kBuildA, kBuil
 struct Dot {
     Point p;
     Mark mark;
+    // Its name, "name (x, y)" drawn as two lines; a '\n' starts another
+    // (what is said of the point: its distance to the reference, say).
     std::string label;
     // Whether the inset must show it, when the main view cannot tell the
     // points apart (the reference and given points never are).
@@ -54,7 +61,7 @@ struct Line {
     std::string label;
 };
 
-// A dashed segment with a text at its middle (a distance, say).
+// A dashed segment, with a text (if any) at the middle of its part in view.
 struct Link {
     Point from;
     Point to;
