@@ -104,8 +104,8 @@ void Run(const Case& c, uint64_t index) {
         g_sink ^= static_cast<uint64_t>(ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]));
         break;
     case vxcompare::kTypeIntersectCircles:
-        g_sink ^= static_cast<uint64_t>(
-            TypeIntersectCircles(*At(s[0], v), v[2], *At(s[1], v + 3), v[5]));
+        g_sink ^=
+            static_cast<uint64_t>(TypeIntersectCircles(*At(s[0], v), v[2], *At(s[1], v + 3), v[5]));
         break;
     case vxcompare::kIntersectCircles: {
         CFloatPoint* out = reinterpret_cast<CFloatPoint*>(s[2]);
