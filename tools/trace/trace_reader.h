@@ -36,13 +36,17 @@ struct Header {
     std::string tunables, runtime_path, runtime_version;
     uint64_t runtime_size = 0;
     unsigned char runtime_sha[32] = {};
+    // Whether the records carry the exception flags each call raised
+    // (Record::fp_flags).
+    bool has_fp_flags = false;
 };
 
 // One recorded call, decoded. Doubles are kept as their bit patterns.
 struct Record {
     uint64_t index = 0; // the record's number in the trace, from 0
     uint32_t thread = 0;
-    uint32_t env = 0; // the floating-point environment of the call (PackFpEnv)
+    uint32_t env = 0;     // the floating-point environment of the call (PackFpEnv)
+    uint8_t fp_flags = 0; // the target's sticky flags of the call (vxtrace::FpFlag bits)
     uint8_t entry = 0;
     uint8_t flags = 0;
     Layout layout{};
