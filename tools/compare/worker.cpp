@@ -40,10 +40,14 @@ void SetMessage(Shared* sh, const std::string& text) {
 }
 
 // Where a trapped call goes on (worker_internal.h).
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__GNUC__)
 // GCC's own setjmp: no C runtime state, no unwinding of Windows frames.
 void* g_trap_jmp[5];
 #define VXC_SETJMP() __builtin_setjmp(g_trap_jmp)
+#elif defined(_WIN32)
+// Without GCC's setjmp (a Visual Studio build) a trap is not caught: the
+// environments that unmask an exception are refused (fp_state.cpp).
+#define VXC_SETJMP() 0
 #else
 // Without the signal mask: SIGFPE's handler runs with SA_NODEFER, so
 // nothing is left blocked when it jumps out.
@@ -73,8 +77,12 @@ template <typename F> uint8_t CatchTraps(F&& call) {
 } // namespace
 
 void TrapJump() {
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__GNUC__)
     __builtin_longjmp(g_trap_jmp, 1);
+#elif defined(_WIN32)
+    TerminateProcess(GetCurrentProcess(), 3);
+    for (;;) {
+    }
 #else
     siglongjmp(g_trap_jmp, 1);
 #endif
