@@ -27,10 +27,15 @@ bool IsOwnCode(const void* address);
 // The folder this library was loaded from, with a trailing separator.
 bool OwnFolder(char* out, size_t size);
 
-// The value of an environment variable, or false.
-bool GetEnv(const char* name, char* out, size_t size);
-// Reads a whole small file into `out` (NUL terminated); false if absent.
-bool ReadSmallFile(const char* path, char* out, size_t size);
+// The value of an environment variable: absent, set (in `out`, NUL
+// terminated), or longer than `size` - 1 bytes (`out` is then empty).
+enum EnvStatus { kEnvAbsent = 0, kEnvSet = 1, kEnvTooLong = 2 };
+int GetEnv(const char* name, char* out, size_t size);
+// The length of an environment variable's value (0 when absent).
+uint64_t EnvLength(const char* name);
+// Reads up to `size` bytes of a file into `out`, `*length` of them; false if
+// it cannot be opened.
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length);
 // The size and SHA-256 of a file; false if it cannot be read.
 bool HashFile(const char* path, uint64_t* size, unsigned char sha[32]);
 
@@ -49,6 +54,7 @@ void Message(const char* text);
 [[noreturn]] void Fatal(const char* text);
 
 void* AllocZeroed(size_t n);
+void FreeMem(void* p, size_t n);
 
 // Per-thread storage of one pointer; Exit runs when a thread ends while its
 // value is set (its buffer is flushed then).

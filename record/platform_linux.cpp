@@ -101,30 +101,43 @@ bool OwnFolder(char* out, size_t size) {
     return true;
 }
 
-bool GetEnv(const char* name, char* out, size_t size) {
+int GetEnv(const char* name, char* out, size_t size) {
+    out[0] = '\0';
     const char* v = getenv(name);
     if (v == nullptr) {
-        return false;
+        return kEnvAbsent;
+    }
+    if (strlen(v) + 1 > size) {
+        return kEnvTooLong;
     }
     CopyOut(out, size, v);
-    return true;
+    return kEnvSet;
 }
 
-bool ReadSmallFile(const char* path, char* out, size_t size) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+uint64_t EnvLength(const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr ? strlen(v) : 0;
+}
+
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length) {
+    *length = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     size_t n = 0;
-    while (n + 1 < size) {
-        const ssize_t r = read(fd, out + n, size - 1 - n);
+    while (n < size) {
+        const ssize_t r = read(fd, out + n, size - n);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
         if (r <= 0) {
             break;
         }
         n += static_cast<size_t>(r);
     }
-    out[n] = '\0';
     close(fd);
+    *length = n;
     return true;
 }
 
@@ -187,6 +200,10 @@ void Fatal(const char* text) {
 
 void* AllocZeroed(size_t n) {
     return calloc(1, n);
+}
+
+void FreeMem(void* p, size_t) {
+    free(p);
 }
 
 void* ThreadValue() {

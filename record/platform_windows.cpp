@@ -41,6 +41,7 @@ __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
 __declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
 __declspec(dllimport) BOOL __stdcall TerminateProcess(HANDLE, unsigned);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void*, size_t, DWORD, DWORD);
+__declspec(dllimport) BOOL __stdcall VirtualFree(void*, size_t, DWORD);
 __declspec(dllimport) DWORD __stdcall TlsAlloc(void);
 __declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
 __declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD, void*);
@@ -175,16 +176,27 @@ bool OwnFolder(char* out, size_t size) {
     return cut != 0;
 }
 
-bool GetEnv(const char* name, char* out, size_t size) {
+int GetEnv(const char* name, char* out, size_t size) {
+    out[0] = '\0';
     const DWORD n = GetEnvironmentVariableA(name, out, static_cast<DWORD>(size));
-    if (n == 0 || n >= size) {
-        out[0] = '\0';
-        return false;
+    if (n == 0) {
+        return GetLastError() == 203 /* ERROR_ENVVAR_NOT_FOUND */ ? kEnvAbsent : kEnvSet;
     }
-    return true;
+    if (n >= size) {
+        out[0] = '\0';
+        return kEnvTooLong;
+    }
+    return kEnvSet;
 }
 
-bool ReadSmallFile(const char* path, char* out, size_t size) {
+uint64_t EnvLength(const char* name) {
+    char one[1];
+    const DWORD n = GetEnvironmentVariableA(name, one, 1);
+    return n > 0 ? n - 1 : 0;
+}
+
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length) {
+    *length = 0;
     HANDLE f = CreateFileA(path, 0x80000000ul /* GENERIC_READ */, 1 /* FILE_SHARE_READ */, nullptr,
                            3 /* OPEN_EXISTING */, 0x80, nullptr);
     if (f == kInvalidHandle) {
@@ -192,12 +204,12 @@ bool ReadSmallFile(const char* path, char* out, size_t size) {
     }
     DWORD n = 0;
     size_t total = 0;
-    while (total + 1 < size &&
-           ReadFile(f, out + total, static_cast<DWORD>(size - 1 - total), &n, nullptr) && n > 0) {
+    while (total < size &&
+           ReadFile(f, out + total, static_cast<DWORD>(size - total), &n, nullptr) && n > 0) {
         total += n;
     }
-    out[total] = '\0';
     CloseHandle(f);
+    *length = total;
     return true;
 }
 
@@ -276,6 +288,10 @@ void Fatal(const char* text) {
 void* AllocZeroed(size_t n) {
     // MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE: zeroed pages.
     return VirtualAlloc(nullptr, n, 0x1000 | 0x2000, 0x04);
+}
+
+void FreeMem(void* p, size_t) {
+    VirtualFree(p, 0, 0x8000 /* MEM_RELEASE */);
 }
 
 void* ThreadValue() {

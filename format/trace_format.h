@@ -8,8 +8,8 @@
 // bits of its IEEE 754 pattern, so a trace written on one platform reads back
 // on any other. Nothing here allocates or needs a C or C++ runtime: the
 // Windows recording library includes it without either.
-#ifndef VARDIMOX_RECORD_TRACE_FORMAT_H
-#define VARDIMOX_RECORD_TRACE_FORMAT_H
+#ifndef VARDIMOX_FORMAT_TRACE_FORMAT_H
+#define VARDIMOX_FORMAT_TRACE_FORMAT_H
 
 #include <stddef.h>
 #include <stdint.h>

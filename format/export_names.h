@@ -7,8 +7,8 @@
 // is built for (MSVC's on Windows, the Itanium C++ ABI's elsewhere), then the
 // four plain functions. The recording library and the tools' loader both
 // bind by these names. Nothing here needs a C or C++ runtime.
-#ifndef VARDIMOX_RECORD_EXPORT_NAMES_H
-#define VARDIMOX_RECORD_EXPORT_NAMES_H
+#ifndef VARDIMOX_FORMAT_EXPORT_NAMES_H
+#define VARDIMOX_FORMAT_EXPORT_NAMES_H
 
 #include "trace_format.h"
 

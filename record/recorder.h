@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Vardimox authors
+//
+// What the parts of the recording library share: the target's and the
+// candidate's entry points, the settings the recording runs with, the
+// recording's state, the checksum and the floating-point environment.
+//
+// What a host sees is exactly what the target gave: the host's own records
+// are passed to the target as they are (the recorder writes none of them),
+// and the result is the target's. The recorder reads only what the library
+// may read: the object and the argument object of a member, PtOut and the
+// line's two slots (which must be writable, so readable), and PtRef when it is
+// not null. A constructor's object is not read before the call.
+#ifndef VARDIMOX_RECORD_RECORDER_H
+#define VARDIMOX_RECORD_RECORDER_H
+
+#include <Vardimox.h>
+
+#include "crc32c.h"
+#include "no_runtime.h"
+#include "platform.h"
+#include "settings.h"
+#include "trace_format.h"
+
+
+// The members are called through plain function pointers with the object
+// as an explicit first argument (the same conventions vardimox-compare
+// uses): on 32-bit Windows __thiscall is __fastcall with an unused second
+// argument in EDX.
+#if defined(_WIN32) && !defined(_WIN64)
+#define VXR_MEMBER __fastcall
+#define VXR_EDX , int
+#define VXR_EDX_ARG , 0
+#else
+#define VXR_MEMBER
+#define VXR_EDX
+#define VXR_EDX_ARG
+#endif
+
+namespace vxrec {
+
+using namespace vxtrace;
+
+typedef CFloatPoint P;
+
+struct Fns {
+    void*(VXR_MEMBER* ctor_void)(P* VXR_EDX);
+    void*(VXR_MEMBER* ctor_dd)(P* VXR_EDX, double, double);
+    void*(VXR_MEMBER* ctor_iii)(P* VXR_EDX, int, int, int);
+    P*(VXR_MEMBER* assign)(P* VXR_EDX, const P*);
+    int(VXR_MEMBER* equal)(P* VXR_EDX, P*);
+#if defined(_WIN32)
+    // MSVC returns a point through a hidden pointer, after this.
+    P*(VXR_MEMBER* sub)(P* VXR_EDX, P*, P*);
+#else
+    // The Itanium ABI returns the two doubles in registers.
+    P (*sub)(P*, P*);
+#endif
+    double(VXR_MEMBER* distance)(P* VXR_EDX, P*);
+    double(VXR_MEMBER* modulo)(P* VXR_EDX);
+    double(VXR_MEMBER* modulo_square)(P* VXR_EDX);
+    void(VXR_MEMBER* set_point)(P* VXR_EDX, double, double);
+    int(VARDIMOX_CALL* valid)(double, double, double, double, double, double);
+    int(VARDIMOX_CALL* type)(P, double, P, double);
+    int(VARDIMOX_CALL* circles)(P, double, P, double, P*, P*);
+    int(VARDIMOX_CALL* line)(double, double, double, double, double, double, double, P*, P*);
+};
+
+extern Fns g_target;
+extern void* g_target_handle;
+extern Fns g_cand;
+extern Settings g_settings;
+extern bool g_shadow;
+// Set once the trace is open and its header written.
+extern bool g_recording;
+extern volatile long g_ready;
+extern volatile long g_diffs[kEntries];
+extern Crc32c g_crc;
+
+inline uint32_t Crc(uint32_t crc, const unsigned char* p, size_t n) {
+    return Crc32cUpdate(g_crc, crc, p, n);
+}
+
+// ---- the floating-point environment ----
+
+inline uint32_t FpEnv() {
+#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
+    (defined(__GNUC__) || defined(__clang__))
+    uint16_t cw;
+    uint32_t csr;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    __asm__ volatile("stmxcsr %0" : "=m"(csr));
+    return PackFpEnv(cw, csr);
+#else
+    return 0;
+#endif
+}
+
+// Sets the recording up on the first call (or at load): loads the target,
+// opens the trace.
+void InitOnce();
+
+inline void Ready() {
+    if (!Load(&g_ready)) {
+        CallOnce(InitOnce);
+    }
+}
+
+} // namespace vxrec
+
+#endif
