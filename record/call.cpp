@@ -7,12 +7,27 @@
 
 namespace vxrec {
 
+// While the buffer is made the slot holds a mark, so that a signal
+// handler's call in the meantime is counted, not a second buffer made under
+// the list lock the thread holds.
 VXR_NOINLINE ThreadBuf* FirstBuffer() {
+    SetThreadValue(&g_making_mark);
     ThreadBuf* b = NewBuffer();
-    if (b != nullptr) {
-        SetThreadValue(b);
+    SetThreadValue(b);
+    if (b == nullptr) {
+        Add(&g_no_memory, 1);
     }
     return b;
+}
+
+VXR_NOINLINE void NotRecorded(ThreadBuf* b) {
+    if (b == &g_exited_mark) {
+        Add(&g_after_exit, 1);
+    } else if (b == &g_making_mark) {
+        Add(&g_reentered_done, 1);
+    } else if (Load(&b->state) == kBusy) {
+        Add(&b->reentered, 1);
+    }
 }
 
 VXR_NOINLINE void FlushFull(ThreadBuf* b) {

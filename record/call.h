@@ -20,11 +20,12 @@ void FlushFull(ThreadBuf* b);
 // floating-point environment than the block's others: they go out as a
 // block of their own, and the record starts the next one.
 void NewEnvironment(ThreadBuf* b, unsigned char* r, unsigned size, uint32_t env);
+// Counts a call that cannot be recorded on the buffer `b` the thread holds.
+void NotRecorded(ThreadBuf* b);
 
-// The calling thread's buffer, owned until End; null when nothing is
-// recorded any more. Room for the largest record is made here; the
-// floating-point environment is read here and acted on in End, so that the
-// read is done while the target runs.
+// The calling thread's buffer, owned until End; null when the call is not
+// recorded (then it is counted, unless the recording has ended). Room for
+// the largest record is made here.
 inline ThreadBuf* Acquire() {
     ThreadBuf* b = static_cast<ThreadBuf*>(ThreadValue());
     if (VXR_UNLIKELY(b == nullptr)) {
@@ -34,6 +35,7 @@ inline ThreadBuf* Acquire() {
         }
     }
     if (VXR_UNLIKELY(!CompareExchange(&b->state, kIdle, kBusy))) {
+        NotRecorded(b);
         return nullptr;
     }
     if (VXR_UNLIKELY(b->used + kMaxRecord > kPayload)) {
@@ -60,21 +62,51 @@ struct Frame {
     unsigned char* r = nullptr;
     uint8_t entry = 0;
     uint8_t flags = 0;
-    uint32_t env = 0;
+    uint8_t fp = 0;      // the sticky flags the target's call raised (FpFlag)
+    uint32_t env = 0;    // the environment the call ran in (PackFpEnv)
+    uint32_t sticky = 0; // the host's own sticky flags, cleared for the call
+    uint32_t csr = 0;    // MXCSR after the target's call
+    uint16_t cw = 0;     // the x87 control word after it (shadow runs)
     Layout l;
 };
 
+// The floating-point environment is read here and the host's sticky flags
+// are put aside, so that the flags MXCSR holds after the target's call are
+// the call's own; End gives the host back its flags with the call's added,
+// which is what the host would see with the target alone.
 VXR_INLINE void Begin(Frame* f, uint8_t entry, uint8_t flags) {
     f->entry = entry;
     f->flags = flags;
     f->l = LayoutOf(entry, flags);
     f->b = Acquire();
     if (f->b != nullptr) {
-        f->env = FpEnv();
+        const uint32_t csr = ReadCsr();
+        f->env = PackFpEnv(ReadCw(), csr);
+        f->sticky = csr & kCsrSticky;
+#if VXR_FP_STATE
+        WriteCsr(csr & ~kCsrSticky);
+#endif
         f->r = f->b->block->data + kBlockHeader + f->b->used;
         f->r[0] = entry;
         f->r[1] = flags;
     }
+}
+
+// Right after the target's call, before the candidate's: what the call
+// raised, and the state the target left, which the candidate must not
+// change for the host.
+VXR_INLINE void AfterTarget(Frame* f) {
+#if VXR_FP_STATE
+    if (f->b != nullptr || g_shadow) {
+        f->csr = ReadCsr();
+        f->fp = FpFlagsOfMxcsr(f->csr);
+        if (g_shadow) {
+            f->cw = ReadCw();
+        }
+    }
+#else
+    (void)f;
+#endif
 }
 
 VXR_INLINE void Ints(Frame* f, int a, int b, int c) {
@@ -136,6 +168,20 @@ VXR_INLINE void PutOutcome(unsigned char* r, const Layout& l, unsigned at_int, u
 // Stores the target's outcome (and the candidate's, when it differs) and
 // hands the buffer back.
 VXR_INLINE void End(Frame* f, const Outcome& t, const Outcome* c) {
+#if VXR_FP_STATE
+    if (c != nullptr) {
+        // A candidate that changed the floating-point control state: put
+        // back, and counted for the summary.
+        const uint16_t cw = ReadCw();
+        if (((ReadCsr() ^ f->csr) & ~kCsrSticky) != 0 || cw != f->cw) {
+            Add(&g_cand_fp_changed, 1);
+            WriteCw(f->cw);
+        }
+    }
+    if (f->b != nullptr || c != nullptr) {
+        WriteCsr(f->csr | f->sticky);
+    }
+#endif
     bool differs = false;
     if (c != nullptr && !Same(*f, t, *c)) {
         differs = true;
@@ -153,7 +199,8 @@ VXR_INLINE void End(Frame* f, const Outcome& t, const Outcome* c) {
         Put32(r + l.shadow + 4, 0);
         PutOutcome(r, l, l.shadow, l.shadow + 8, l.shadow + 8 + 8 * l.nresult, *c);
     }
-    Put16(r + 2, static_cast<uint16_t>(l.size));
+    r[2] = static_cast<uint8_t>(l.size);
+    r[3] = f->fp;
     PutOutcome(r, l, 4, l.result, l.after, t);
     if (kShapes[f->entry].result != kResInt) {
         Put32(r + 4, 0);

@@ -6,6 +6,7 @@
 // shadow mode the candidate runs too, on copies of the same records.
 #include "call.h"
 
+using vxrec::AfterTarget;
 using vxrec::Before;
 using vxrec::Begin;
 using vxrec::End;
@@ -40,6 +41,7 @@ CFloatPoint::CFloatPoint(void) {
     Frame f;
     Begin(&f, vxtrace::kCtorVoid, 0);
     g_target.ctor_void(this VXR_EDX_ARG);
+    AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
@@ -57,6 +59,7 @@ CFloatPoint::CFloatPoint(double x_, double y_) {
     vxrec::Value(&f, 0, x_);
     vxrec::Value(&f, 1, y_);
     g_target.ctor_dd(this VXR_EDX_ARG, x_, y_);
+    AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
@@ -73,6 +76,7 @@ CFloatPoint::CFloatPoint(int x_, int unused, int y_) {
     Begin(&f, vxtrace::kCtorIII, 0);
     vxrec::Ints(&f, x_, unused, y_);
     g_target.ctor_iii(this VXR_EDX_ARG, x_, unused, y_);
+    AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
@@ -124,6 +128,7 @@ CFloatPoint& CFloatPoint::operator=(CFloatPoint const& other) {
     Pair p;
     BeginPair(&f, vxtrace::kAssign, this, &other, &p);
     CFloatPoint* r = g_target.assign(this VXR_EDX_ARG, &other);
+    AfterTarget(&f);
     Outcome t, c;
     t.ret = r == this ? 1 : 0;
     Gather(&t, 0, this);
@@ -144,6 +149,7 @@ int CFloatPoint::operator==(CFloatPoint& other) {
     Pair p;
     BeginPair(&f, vxtrace::kEqual, this, &other, &p);
     const int r = g_target.equal(this VXR_EDX_ARG, &other);
+    AfterTarget(&f);
     Outcome t, c;
     t.ret = r;
     Gather(&t, 0, this);
@@ -182,6 +188,7 @@ CFloatPoint CFloatPoint::operator-(CFloatPoint& other) {
     BeginPair(&f, vxtrace::kSub, this, &other, &p);
     PointStore r;
     SubOf(g_target, this, &other, &r);
+    AfterTarget(&f);
     Outcome t, c;
     t.res[0] = vxrec::Bits(&r.p.x);
     t.res[1] = vxrec::Bits(&r.p.y);
@@ -205,6 +212,7 @@ double CFloatPoint::Distance(CFloatPoint& other) {
     Pair p;
     BeginPair(&f, vxtrace::kDistance, this, &other, &p);
     const double r = g_target.distance(this VXR_EDX_ARG, &other);
+    AfterTarget(&f);
     Outcome t, c;
     t.res[0] = vxrec::Bits(&r);
     Gather(&t, 0, this);
@@ -231,6 +239,7 @@ double Unary(CFloatPoint* self, uint8_t entry,
         s = vxrec::CopyOf(self);
     }
     const double r = (g_target.*fn)(self VXR_EDX_ARG);
+    AfterTarget(&f);
     Outcome t, c;
     t.res[0] = vxrec::Bits(&r);
     Gather(&t, 0, self);
@@ -264,6 +273,7 @@ void CFloatPoint::SetPoint(double x_, double y_) {
         s = vxrec::CopyOf(this);
     }
     g_target.set_point(this VXR_EDX_ARG, x_, y_);
+    AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
@@ -283,6 +293,7 @@ int VARDIMOX_CALL ValidPoints(double x1, double y1, double r1, double x2, double
     }
     Outcome t, c;
     t.ret = g_target.valid(x1, y1, r1, x2, y2, r2);
+    AfterTarget(&f);
     if (g_shadow) {
         c.ret = g_cand.valid(x1, y1, r1, x2, y2, r2);
     }
@@ -301,6 +312,7 @@ int VARDIMOX_CALL TypeIntersectCircles(CFloatPoint center1, double r1, CFloatPoi
     }
     Outcome t, c;
     t.ret = g_target.type(center1, r1, center2, r2);
+    AfterTarget(&f);
     if (g_shadow) {
         c.ret = g_cand.type(center1, r1, center2, r2);
     }
@@ -335,6 +347,7 @@ int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint c
     }
     Outcome t, c;
     t.ret = g_target.circles(center1, r1, center2, r2, PtOut, PtRef);
+    AfterTarget(&f);
     Gather(&t, 0, PtOut);
     if (ref == vxtrace::kRefSeparate) {
         Gather(&t, 1, PtRef);
@@ -382,6 +395,7 @@ int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1,
     }
     Outcome t, c;
     t.ret = g_target.line(cx, cy, r, x1, y1, x2, y2, PtOut, PtRef);
+    AfterTarget(&f);
     Gather(&t, 0, PtOut);
     Gather(&t, 1, PtOut + 1);
     if (ref == vxtrace::kRefSeparate) {

@@ -47,6 +47,9 @@ __declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
 __declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD, void*);
 __declspec(dllimport) BOOL __stdcall InitOnceExecuteOnce(INIT_ONCE*, InitOnceFn, void*, void**);
 __declspec(dllimport) BOOL __stdcall SwitchToThread(void);
+__declspec(dllimport) BOOL __stdcall FreeLibrary(void*);
+__declspec(dllimport) BOOL __stdcall TlsFree(DWORD);
+__declspec(dllimport) DWORD __stdcall GetFileType(HANDLE);
 
 // The compiler references _fltused from every object that uses floating
 // point; the C runtime's start-up code normally defines it.
@@ -213,11 +216,28 @@ bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length) {
     return true;
 }
 
-intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
+bool NamesLoadedModule(const char* path) {
+    // The loader matches a full path against the modules it has loaded.
+    void* h = nullptr;
+    return GetModuleHandleExA(0x2 /* UNCHANGED_REFCOUNT */, path, &h) != 0 && h != nullptr;
+}
+
+intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size) {
+    *exists = false;
+    // CREATE_NEW: never an existing file; FILE_FLAG_OPEN_REPARSE_POINT: a
+    // link planted under the name is never followed.
     HANDLE f = CreateFileA(path, 0x40000000ul /* GENERIC_WRITE */, 1 /* FILE_SHARE_READ */, nullptr,
-                           2 /* CREATE_ALWAYS */, 0x80, nullptr);
+                           1 /* CREATE_NEW */, 0x80 | 0x00200000ul, nullptr);
     if (f == kInvalidHandle) {
-        SystemMessage(GetLastError(), path, why, why_size);
+        const DWORD e = GetLastError();
+        *exists = e == 80 /* ERROR_FILE_EXISTS */ || e == 183 /* ERROR_ALREADY_EXISTS */;
+        SystemMessage(e, path, why, why_size);
+        return -1;
+    }
+    // A regular file only: not a named pipe or a device.
+    if (GetFileType(f) != 1 /* FILE_TYPE_DISK */) {
+        CloseHandle(f);
+        CopyOut(why, why_size, "not a regular file");
         return -1;
     }
     return reinterpret_cast<intptr_t>(f);
@@ -240,6 +260,12 @@ bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size
 
 void CloseTrace(intptr_t file) {
     CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+void UnloadModule(void* handle) {
+    if (handle != nullptr) {
+        FreeLibrary(handle);
+    }
 }
 
 uint64_t MicrosSinceEpoch() {
@@ -320,9 +346,10 @@ namespace {
 SpinLock g_queue = {0};
 }
 
-bool StartWriter(void (*)(), void (*)(ForkPhase)) {
+bool StartWriter(void (*)()) {
     return false;
 }
+void WatchFork(void (*)(ForkPhase)) {}
 void JoinWriter() {}
 void QueueLock() {
     Lock(&g_queue);
@@ -344,7 +371,6 @@ void Pause() {
 } // namespace vxrec
 
 extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
-    (void)reserved;
     switch (reason) {
     case 1: // DLL_PROCESS_ATTACH
         vxrec::g_module = module;
@@ -352,11 +378,17 @@ extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reser
         return vxrec::g_tls != vxrec::kInvalid;
     case 3: // DLL_THREAD_DETACH: the thread's last block
         if (vxrec::g_tls != vxrec::kInvalid) {
-            vxrec::ThreadExit(TlsGetValue(vxrec::g_tls));
+            TlsSetValue(vxrec::g_tls, vxrec::ThreadExit(TlsGetValue(vxrec::g_tls)));
         }
         return 1;
     case 0: // DLL_PROCESS_DETACH: every thread's last block, the summary
-        vxrec::ProcessExit();
+        // A null `reserved` is FreeLibrary: the target goes too (so that a
+        // later load records again), and the TLS slot.
+        vxrec::ProcessExit(reserved == nullptr);
+        if (reserved == nullptr && vxrec::g_tls != vxrec::kInvalid) {
+            TlsFree(vxrec::g_tls);
+            vxrec::g_tls = vxrec::kInvalid;
+        }
         return 1;
     default:
         return 1;

@@ -12,12 +12,14 @@ namespace vxrec {
 
 Fns g_target;
 void* g_target_handle = nullptr;
+void* g_cand_handle = nullptr;
 Fns g_cand;
 Settings g_settings;
 bool g_shadow = false;
 bool g_recording = false;
 volatile long g_ready = 0;
 volatile long g_diffs[kEntries] = {};
+volatile long g_cand_fp_changed = 0;
 Crc32c g_crc;
 
 namespace {
@@ -30,7 +32,8 @@ void Resolve(void* handle, Fns* fns, const char* path) {
     for (int i = 0; i < kEntries; ++i) {
         const char* name = kExportNames[i];
         if (p[i] == nullptr) {
-            char m[kPathMax + 256] = "vardimox-record: ";
+            static char m[kPathMax + 256];
+            Copy(m, sizeof m, "vardimox-record: ");
             Cat(m, sizeof m, path);
             Cat(m, sizeof m, " does not export ");
             Cat(m, sizeof m, name);
@@ -38,7 +41,8 @@ void Resolve(void* handle, Fns* fns, const char* path) {
             Fatal(m);
         }
         if (IsOwnCode(p[i])) {
-            char m[kPathMax + 512] = "vardimox-record: the target ";
+            static char m[kPathMax + 512];
+            Copy(m, sizeof m, "vardimox-record: the target ");
             Cat(m, sizeof m, path);
             Cat(m, sizeof m,
                 " is this recording library itself (the loader gave back the library already "
@@ -64,10 +68,13 @@ void Resolve(void* handle, Fns* fns, const char* path) {
 }
 
 void* LoadInto(const char* path, Fns* fns, const char* role) {
-    char why[1024] = "";
+    // Start-up may run on a thread with a small stack: static buffers.
+    static char why[1024];
+    why[0] = '\0';
     void* h = LoadTarget(path, why, sizeof why);
     if (h == nullptr) {
-        char m[kPathMax + 1400] = "vardimox-record: cannot load the ";
+        static char m[kPathMax + 1400];
+        Copy(m, sizeof m, "vardimox-record: cannot load the ");
         Cat(m, sizeof m, role);
         Cat(m, sizeof m, " ");
         Cat(m, sizeof m, path);
@@ -80,6 +87,85 @@ void* LoadInto(const char* path, Fns* fns, const char* role) {
     return h;
 }
 
+// The name to try after `path` was taken: NAME-N.trace for NAME.trace,
+// else PATH.N.
+bool NumberedName(const char* path, unsigned n, char* out, size_t size) {
+    const size_t len = Len(path);
+    const char* ext = ".trace";
+    const size_t elen = Len(ext);
+    bool has_ext = len > elen;
+    for (size_t i = 0; has_ext && i < elen; ++i) {
+        has_ext = path[len - elen + i] == ext[i];
+    }
+    const size_t stem = has_ext ? len - elen : len;
+    if (stem + 16 + elen >= size) {
+        return false;
+    }
+    for (size_t i = 0; i < stem; ++i) {
+        out[i] = path[i];
+    }
+    out[stem] = '\0';
+    Cat(out, size, has_ext ? "-" : ".");
+    CatNum(out, size, n);
+    if (has_ext) {
+        Cat(out, size, ext);
+    }
+    return true;
+}
+
+// Opens the trace as a new file: an existing name is never truncated, the
+// trace goes to the first free numbered name beside it instead (so that an
+// exec'd child, a second host or a second load of the recorder given the same
+// name each write a trace of their own), said in one message; a name that
+// is a loaded module is refused. Leaves g_settings.trace the file written.
+void OpenTrace() {
+    static char why[512];
+    static char m[3 * kPathMax];
+    static char name[kPathMax];
+    if (NamesLoadedModule(g_settings.trace)) {
+        Copy(m, sizeof m, "the trace ");
+        Cat(m, sizeof m, g_settings.trace);
+        Cat(m, sizeof m, " names a module this process has loaded: it is never written");
+        Lock(&g_write_lock);
+        StopLocked(kStopWrite, m);
+        Unlock(&g_write_lock);
+        return;
+    }
+    Copy(name, sizeof name, g_settings.trace);
+    bool exists = false;
+    why[0] = '\0';
+    g_file = CreateTrace(name, &exists, why, sizeof why);
+    for (unsigned n = 1; g_file == -1 && exists && n < 100; ++n) {
+        if (!NumberedName(g_settings.trace, n, name, sizeof name)) {
+            break;
+        }
+        g_file = CreateTrace(name, &exists, why, sizeof why);
+    }
+    if (g_file == -1) {
+        Copy(m, sizeof m, "cannot create the trace ");
+        Cat(m, sizeof m, name);
+        Cat(m, sizeof m, ": ");
+        Cat(m, sizeof m, why);
+        Lock(&g_write_lock);
+        StopLocked(kStopWrite, m);
+        Unlock(&g_write_lock);
+        return;
+    }
+    bool same = Len(name) == Len(g_settings.trace);
+    for (size_t i = 0; same && name[i] != '\0'; ++i) {
+        same = name[i] == g_settings.trace[i];
+    }
+    if (!same) {
+        Copy(m, sizeof m, "vardimox-record: the trace ");
+        Cat(m, sizeof m, g_settings.trace);
+        Cat(m, sizeof m, " exists and is left as it is; recording to ");
+        Cat(m, sizeof m, name);
+        Cat(m, sizeof m, "\n");
+        Message(m);
+        Copy(g_settings.trace, sizeof g_settings.trace, name);
+    }
+}
+
 } // namespace
 
 void InitOnce() {
@@ -87,7 +173,7 @@ void InitOnce() {
     ReadSettings(&g_settings);
     g_target_handle = LoadInto(g_settings.target, &g_target, "target");
     if (g_settings.candidate[0] != '\0') {
-        LoadInto(g_settings.candidate, &g_cand, "shadow candidate");
+        g_cand_handle = LoadInto(g_settings.candidate, &g_cand, "shadow candidate");
         g_shadow = true;
     }
     g_limit = g_settings.limit;
@@ -96,20 +182,12 @@ void InitOnce() {
         CatNum(g_settings.trace, sizeof g_settings.trace, ProcessId());
         Cat(g_settings.trace, sizeof g_settings.trace, ".trace");
     }
-    static char why[512];
-    why[0] = '\0';
-    g_file = CreateTrace(g_settings.trace, why, sizeof why);
-    if (g_file == -1) {
-        static char m[kPathMax + 700];
-        Copy(m, sizeof m, "cannot create the trace ");
-        Cat(m, sizeof m, g_settings.trace);
-        Cat(m, sizeof m, ": ");
-        Cat(m, sizeof m, why);
-        Lock(&g_write_lock);
-        StopLocked(m);
-        Unlock(&g_write_lock);
-    } else {
+    g_making_mark.state = kClosed;
+    g_exited_mark.state = kClosed;
+    OpenTrace();
+    if (g_file != -1) {
         g_recording = true;
+        WatchFork(WriterFork);
         WriteHeader();
         StartTheWriter();
     }
@@ -120,22 +198,59 @@ void Initialise() {
     Ready();
 }
 
-void ThreadExit(void* value) {
+void* ThreadExit(void* value) {
     ThreadBuf* b = static_cast<ThreadBuf*>(value);
-    if (b != nullptr && CompareExchange(&b->state, kIdle, kBusy)) {
+    if (b != nullptr && b != &g_making_mark && b != &g_exited_mark &&
+        CompareExchange(&b->state, kIdle, kBusy)) {
         Flush(b);
+        Add(&g_reentered_done, Load(&b->reentered));
+        Store(&b->reentered, 0);
         Store(&b->state, kFree);
+    }
+    return &g_exited_mark;
+}
+
+namespace {
+
+// The end record: written last, at a clean finish or after the size
+// limit; after a write error there is no trace to write it to.
+void WriteEnd(uint64_t reentered) {
+    if (!g_recording || g_file == -1 || (g_stopped && g_stop_reason != kStopLimit)) {
+        return;
+    }
+    unsigned char e[kBlockHeader + kEndPayload] = {};
+    Put32(e, kEndMagic);
+    Put32(e + 4, kEndPayload);
+    unsigned char* p = e + kBlockHeader;
+    Put64(p + kEndBlocks, g_blocks_written);
+    Put64(p + kEndRecords, g_records_written);
+    Put64(p + kEndReentered, reentered);
+    Put64(p + kEndAfterExit, static_cast<uint64_t>(Load(&g_after_exit)));
+    Put64(p + kEndNoMemory, static_cast<uint64_t>(Load(&g_no_memory)));
+    Put64(p + kEndStopped, g_lost_stopped);
+    Put64(p + kEndForks, static_cast<uint64_t>(Load(&g_forks)));
+    Put32(e + 20, Crc(Crc(0, e, 20), p, kEndPayload));
+    static char err[256];
+    if (WriteAll(g_file, e, sizeof e, err, sizeof err)) {
+        g_written += sizeof e;
     }
 }
 
-void ProcessExit() {
+} // namespace
+
+void ProcessExit(bool unloading) {
     if (!Load(&g_ready)) {
+        return;
+    }
+    // A child forked without exec: nothing of the parent's is written.
+    if (g_stop_reason == kStopForked) {
         return;
     }
     // The queued blocks first, then each thread's last one, in the order its
     // thread filled them.
     StopTheWriter();
     uint64_t calls = 0;
+    uint64_t reentered = static_cast<uint64_t>(Load(&g_reentered_done));
     Lock(&g_list_lock);
     for (ThreadBuf* b = g_list; b != nullptr; b = b->next) {
         // A thread inside a call gets a moment to finish it; one that does
@@ -155,10 +270,15 @@ void ProcessExit() {
             Flush(b);
         }
         calls += b->calls;
+        reentered += static_cast<uint64_t>(Load(&b->reentered));
     }
     Unlock(&g_list_lock);
     Lock(&g_write_lock);
     const bool recorded = g_recording && !g_stopped;
+    WriteEnd(reentered);
+    if (!g_stopped) {
+        g_stop_reason = kStopUnloaded;
+    }
     Store(&g_stopped, 1);
     if (g_file != -1) {
         CloseTrace(g_file);
@@ -170,7 +290,8 @@ void ProcessExit() {
         for (int e = 0; e < kEntries; ++e) {
             total += static_cast<uint64_t>(Load(&g_diffs[e]));
         }
-        char m[kPathMax * 3 + 1024] = "vardimox-record: shadow ";
+        static char m[kPathMax * 3 + 1024];
+        Copy(m, sizeof m, "vardimox-record: shadow ");
         Cat(m, sizeof m, BaseName(g_settings.candidate));
         Cat(m, sizeof m, " beside ");
         Cat(m, sizeof m, BaseName(g_settings.target));
@@ -191,10 +312,25 @@ void ProcessExit() {
             }
         }
         Cat(m, sizeof m, first ? "" : ")");
+        const long changed = Load(&g_cand_fp_changed);
+        if (changed != 0) {
+            Cat(m, sizeof m, "; the candidate changed the floating-point state in ");
+            CatNum(m, sizeof m, static_cast<uint64_t>(changed));
+            Cat(m, sizeof m, changed == 1 ? " call (put back)" : " calls (put back)");
+        }
         Cat(m, sizeof m, "; trace ");
         Cat(m, sizeof m, recorded ? g_settings.trace : "(none: recording stopped)");
         Cat(m, sizeof m, "\n");
         Message(m);
+    }
+    // Unloaded: the target and the candidate go too, so that a host that
+    // loads the library again gets the recorder again, not the target left
+    // loaded under the library's name.
+    if (unloading) {
+        UnloadModule(g_target_handle);
+        UnloadModule(g_cand_handle);
+        g_target_handle = nullptr;
+        g_cand_handle = nullptr;
     }
 }
 

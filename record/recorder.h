@@ -22,7 +22,6 @@
 #include "settings.h"
 #include "trace_format.h"
 
-
 // The members are called through plain function pointers with the object
 // as an explicit first argument (the same conventions vardimox-compare
 // uses): on 32-bit Windows __thiscall is __fastcall with an unused second
@@ -75,26 +74,50 @@ extern bool g_shadow;
 extern bool g_recording;
 extern volatile long g_ready;
 extern volatile long g_diffs[kEntries];
+// Shadow calls after which the candidate had changed the floating-point
+// control state (put back before the host goes on).
+extern volatile long g_cand_fp_changed;
 extern Crc32c g_crc;
 
 inline uint32_t Crc(uint32_t crc, const unsigned char* p, size_t n) {
     return Crc32cUpdate(g_crc, crc, p, n);
 }
 
-// ---- the floating-point environment ----
-
-inline uint32_t FpEnv() {
+// The floating-point state of the calling thread on x86 (GCC, clang and
+// clang-cl): MXCSR and the x87 control word. Elsewhere nothing is read or
+// set, and the trace records neither the environment nor the flags.
 #if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
     (defined(__GNUC__) || defined(__clang__))
-    uint16_t cw;
+#define VXR_FP_STATE 1
+inline uint32_t ReadCsr() {
     uint32_t csr;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
     __asm__ volatile("stmxcsr %0" : "=m"(csr));
-    return PackFpEnv(cw, csr);
-#else
-    return 0;
-#endif
+    return csr;
 }
+inline void WriteCsr(uint32_t csr) {
+    __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+}
+inline uint16_t ReadCw() {
+    uint16_t cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+inline void WriteCw(uint16_t cw) {
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+}
+#else
+#define VXR_FP_STATE 0
+inline uint32_t ReadCsr() {
+    return 0;
+}
+inline void WriteCsr(uint32_t) {}
+inline uint16_t ReadCw() {
+    return 0;
+}
+inline void WriteCw(uint16_t) {}
+#endif
+// MXCSR's sticky exception flags.
+constexpr uint32_t kCsrSticky = 0x3f;
 
 // Sets the recording up on the first call (or at load): loads the target,
 // opens the trace.

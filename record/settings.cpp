@@ -69,7 +69,8 @@ bool Same(const char* a, size_t n, const char* key) {
 void Parse(const char* text, size_t n, const char* ini_path, Found found[kKeys]) {
     size_t i = 0;
     if (n >= 3 && static_cast<unsigned char>(text[0]) == 0xef &&
-        static_cast<unsigned char>(text[1]) == 0xbb && static_cast<unsigned char>(text[2]) == 0xbf) {
+        static_cast<unsigned char>(text[1]) == 0xbb &&
+        static_cast<unsigned char>(text[2]) == 0xbf) {
         i = 3;
     }
     for (size_t k = i; k < n; ++k) {
@@ -138,7 +139,8 @@ void Parse(const char* text, size_t n, const char* ini_path, Found found[kKeys])
     if (unknown != 0) {
         Copy(g_message, sizeof g_message, "vardimox-record: ");
         Cat(g_message, sizeof g_message, ini_path);
-        Cat(g_message, sizeof g_message, unknown == 1 ? ": unknown setting " : ": unknown settings ");
+        Cat(g_message, sizeof g_message,
+            unknown == 1 ? ": unknown setting " : ": unknown settings ");
         Cat(g_message, sizeof g_message, g_unknown);
         Cat(g_message, sizeof g_message, " ignored (known: target, trace, shadow, max_mb)\n");
         Message(g_message);

@@ -59,7 +59,7 @@ void WriteHeader() {
         h[kHdrMagic + i] = kFileMagic[i];
     }
     Put32(h + kHdrVersion, kFormatVersion);
-    Put32(h + kHdrFlags, g_shadow ? kFlagShadow : 0);
+    Put32(h + kHdrFlags, (g_shadow ? kFlagShadow : 0) | (VXR_FP_STATE ? kFlagFpFlags : 0));
     Put32(h + kHdrPointer, static_cast<uint32_t>(sizeof(void*)));
     Put64(h + kHdrStartTime, MicrosSinceEpoch());
     uint64_t size = 0;
@@ -73,7 +73,8 @@ void WriteHeader() {
     Platform(reinterpret_cast<char*>(h + kHdrPlatform));
     Arch(reinterpret_cast<char*>(h + kHdrArch));
     size_t at = kHeaderFixed;
-    const char* names[2] = {BaseName(g_settings.target), g_shadow ? BaseName(g_settings.candidate) : ""};
+    const char* names[2] = {BaseName(g_settings.target),
+                            g_shadow ? BaseName(g_settings.candidate) : ""};
     for (const char* name : names) {
         at += PutString(h + at, name, kNameMax);
     }
@@ -107,11 +108,12 @@ void WriteHeader() {
     char err[256];
     if (!WriteAll(g_file, h, at, err, sizeof err)) {
         Lock(&g_write_lock);
-        char why[kPathMax + 300] = "cannot write the trace ";
+        static char why[kPathMax + 300];
+        Copy(why, sizeof why, "cannot write the trace ");
         Cat(why, sizeof why, g_settings.trace);
         Cat(why, sizeof why, ": ");
         Cat(why, sizeof why, err);
-        StopLocked(why);
+        StopLocked(kStopWrite, why);
         Unlock(&g_write_lock);
     }
     g_written = at;

@@ -14,6 +14,16 @@ SpinLock g_list_lock = {0};
 ThreadBuf* g_list = nullptr;
 uint64_t g_limit = 0;
 uint64_t g_written = 0;
+StopReason g_stop_reason = kRunning;
+uint64_t g_blocks_written = 0;
+uint64_t g_records_written = 0;
+uint64_t g_lost_stopped = 0;
+volatile long g_after_exit = 0;
+volatile long g_no_memory = 0;
+volatile long g_reentered_done = 0;
+volatile long g_forks = 0;
+ThreadBuf g_making_mark;
+ThreadBuf g_exited_mark;
 
 namespace {
 
@@ -41,12 +51,16 @@ Block* g_spare = nullptr; // kInFlight - g_queued of them
 
 } // namespace
 
-void StopLocked(const char* why) {
+void StopLocked(StopReason reason, const char* why) {
     if (g_stopped) {
         return;
     }
+    g_stop_reason = reason;
     Store(&g_stopped, 1);
-    char m[kPathMax + 512] = "vardimox-record: ";
+    // Under the write lock: static, so that a thread with a small stack can
+    // stop the recording.
+    static char m[kPathMax + 512];
+    Copy(m, sizeof m, "vardimox-record: ");
     Cat(m, sizeof m, why);
     Cat(m, sizeof m, "; recording stopped, the calls still go to ");
     Cat(m, sizeof m, g_settings.target);
@@ -54,31 +68,35 @@ void StopLocked(const char* why) {
     Message(m);
 }
 
+// A block's records count as lost once the recording has stopped.
 void WriteBlock(const unsigned char* p, size_t n) {
-    if (Load(&g_stopped)) {
-        return;
-    }
     Lock(&g_write_lock);
     if (!g_stopped) {
+        static char why[kPathMax + 300];
         if (g_written + n > g_limit) {
-            char why[kPathMax + 128] = "the trace ";
+            Copy(why, sizeof why, "the trace ");
             Cat(why, sizeof why, g_settings.trace);
             Cat(why, sizeof why, " reached its size limit of ");
             CatNum(why, sizeof why, g_limit >> 20);
             Cat(why, sizeof why, " MB (VARDIMOX_RECORD_MAX_MB)");
-            StopLocked(why);
+            StopLocked(kStopLimit, why);
         } else {
-            char err[256];
+            static char err[256];
             if (WriteAll(g_file, p, n, err, sizeof err)) {
                 g_written += n;
+                g_blocks_written += 1;
+                g_records_written += Get32(p + 12);
             } else {
-                char why[kPathMax + 300] = "cannot write the trace ";
+                Copy(why, sizeof why, "cannot write the trace ");
                 Cat(why, sizeof why, g_settings.trace);
                 Cat(why, sizeof why, ": ");
                 Cat(why, sizeof why, err);
-                StopLocked(why);
+                StopLocked(kStopWrite, why);
             }
         }
+    }
+    if (g_stopped) {
+        g_lost_stopped += Get32(p + 12);
     }
     Unlock(&g_write_lock);
 }
@@ -166,34 +184,13 @@ void WriterMain() {
     QueueUnlock();
 }
 
-// Around a fork: the recorder's locks are taken (in the order the
-// recorder nests them) so that the child gets them free. The child has no
-// writer, and the parent's queued blocks are the parent's to write.
-void WriterFork(ForkPhase phase) {
-    if (phase == kForkPrepare) {
-        Lock(&g_list_lock);
-        Lock(&g_write_lock);
-        return;
-    }
-    if (phase == kForkChild) {
-        g_async = false;
-        g_writer_started = false;
-        g_writer_sleeps = false;
-        g_queue_head = nullptr;
-        g_queue_tail = nullptr;
-        Store(&g_pending, 0);
-    }
-    Unlock(&g_write_lock);
-    Unlock(&g_list_lock);
-}
-
 } // namespace
 
 // During set-up, before any call is recorded. The writer waits for work
 // from the start and needs no spare block; without the spares the threads
 // write their own blocks, as where there is no writer.
 void StartTheWriter() {
-    g_writer_started = StartWriter(WriterMain, WriterFork);
+    g_writer_started = StartWriter(WriterMain);
     if (!g_writer_started) {
         return;
     }
@@ -208,6 +205,39 @@ void StartTheWriter() {
     QueueLock();
     g_async = true;
     QueueUnlock();
+}
+
+// Around a fork: the recorder's locks are taken (in the order the
+// recorder nests them) so that the child gets them free. The child records
+// nothing: its copies of the parent's buffers and queued blocks are the
+// parent's to write, and the trace is the parent's alone. The parent counts
+// the child in its end record.
+void WriterFork(ForkPhase phase) {
+    if (phase == kForkPrepare) {
+        Lock(&g_list_lock);
+        Lock(&g_write_lock);
+        return;
+    }
+    if (phase == kForkChild) {
+        g_async = false;
+        g_writer_started = false;
+        g_writer_sleeps = false;
+        g_queue_head = nullptr;
+        g_queue_tail = nullptr;
+        Store(&g_pending, 0);
+        if (!g_stopped) {
+            g_stop_reason = kStopForked;
+            Store(&g_stopped, 1);
+        }
+        if (g_file != -1) {
+            CloseTrace(g_file);
+            g_file = -1;
+        }
+    } else if (g_recording) {
+        Add(&g_forks, 1);
+    }
+    Unlock(&g_write_lock);
+    Unlock(&g_list_lock);
 }
 
 void StopTheWriter() {

@@ -37,6 +37,9 @@ struct ThreadBuf {
     ThreadBuf* next;
     Block* block;    // the block being filled, owned by the buffer's thread
     unsigned queued; // its blocks with the writer (under the queue lock)
+    // Calls its thread made while one of its records was in progress (a
+    // signal handler's), not recorded.
+    volatile long reentered;
     // The fields above are written on every call by the buffer's thread
     // alone: the padding keeps another thread's buffer, which the allocator
     // may place right after this one, off their cache line.
@@ -44,6 +47,25 @@ struct ThreadBuf {
 };
 
 extern volatile long g_stopped;
+// Why the recording stopped, when it did: a stop the end record can still
+// be written after (the size limit), or one it cannot.
+enum StopReason { kRunning, kStopLimit, kStopWrite, kStopForked, kStopUnloaded };
+extern StopReason g_stop_reason;
+// What the end record counts (docs/trace-format.md): blocks and records
+// written, and the calls not recorded, by reason.
+extern uint64_t g_blocks_written;
+extern uint64_t g_records_written;
+extern uint64_t g_lost_stopped;
+extern volatile long g_after_exit;
+extern volatile long g_no_memory;
+// Reentered calls of buffers whose threads have ended (their buffers are
+// used again by other threads).
+extern volatile long g_reentered_done;
+extern volatile long g_forks;
+// The values a thread's slot holds while its buffer is being made and after
+// its thread-exit work: a call then is counted, not recorded.
+extern ThreadBuf g_making_mark;
+extern ThreadBuf g_exited_mark;
 extern intptr_t g_file;
 extern SpinLock g_write_lock;
 extern SpinLock g_list_lock;
@@ -52,7 +74,7 @@ extern uint64_t g_limit;
 extern uint64_t g_written;
 
 // Ends the recording for good, with one message (under the write lock).
-void StopLocked(const char* why);
+void StopLocked(StopReason reason, const char* why);
 // Writes bytes to the trace, or stops the recording with a message.
 void WriteBlock(const unsigned char* p, size_t n);
 // Writes the buffer's records as one block; the caller owns the buffer.
@@ -61,6 +83,8 @@ void Flush(ThreadBuf* b);
 ThreadBuf* NewBuffer();
 void StartTheWriter();
 void StopTheWriter();
+// Around a fork (registered at set-up): the child records nothing.
+void WriterFork(ForkPhase phase);
 
 } // namespace vxrec
 
