@@ -173,7 +173,19 @@ void InitOnce() {
     ReadSettings(&g_settings);
     g_target_handle = LoadInto(g_settings.target, &g_target, "target");
     if (g_settings.candidate[0] != '\0') {
+        // A candidate's start-up code may set the loading thread's
+        // floating-point state (flush-to-zero, as fast-math builds do): the
+        // host never gets it.
+        const uint32_t csr = ReadCsr();
+        const uint16_t cw = ReadCw();
         g_cand_handle = LoadInto(g_settings.candidate, &g_cand, "shadow candidate");
+#if VXR_FP_STATE
+        WriteCsr(csr);
+        WriteCw(cw);
+#else
+        (void)csr;
+        (void)cw;
+#endif
         g_shadow = true;
     }
     g_limit = g_settings.limit;

@@ -33,21 +33,23 @@ struct Found {
 };
 
 [[noreturn]] void Refuse(const char* what, const char* detail) {
-    Copy(g_message, sizeof g_message, "vardimox-record: ");
-    Cat(g_message, sizeof g_message, what);
-    Cat(g_message, sizeof g_message, detail);
-    Cat(g_message, sizeof g_message, "\n");
-    Fatal(g_message);
+    static char m[sizeof g_message + 64];
+    Copy(m, sizeof m, "vardimox-record: ");
+    Cat(m, sizeof m, what);
+    Cat(m, sizeof m, detail);
+    Cat(m, sizeof m, "\n");
+    Fatal(m);
 }
 
 [[noreturn]] void TooLong(const char* name, uint64_t n) {
-    Copy(g_message, sizeof g_message, name);
-    Cat(g_message, sizeof g_message, " is ");
-    CatNum(g_message, sizeof g_message, n);
-    Cat(g_message, sizeof g_message, " bytes long, more than the ");
-    CatNum(g_message, sizeof g_message, kPathMax - 1);
-    Cat(g_message, sizeof g_message, " a path may have");
-    Refuse(g_message, "");
+    static char m[sizeof g_message];
+    Copy(m, sizeof m, name);
+    Cat(m, sizeof m, " is ");
+    CatNum(m, sizeof m, n);
+    Cat(m, sizeof m, " bytes long, more than the ");
+    CatNum(m, sizeof m, kPathMax - 1);
+    Cat(m, sizeof m, " a path may have");
+    Refuse(m, "");
 }
 
 bool Space(char c) {

@@ -244,11 +244,12 @@ def case_kill(a):
     header = int.from_bytes(data[12:16], "little")
     block = 24 + int.from_bytes(data[header + 4:header + 8], "little")
     cases = [
-        ("torn", data[:header + block + 100], 0, r"torn tail: the last block is torn"),
+        ("torn", data[:header + block + 100], 0,
+         r"end: incomplete \(no end record\): 1 block read; the last block is torn"),
         ("crc", data[:header + 40] + bytes([data[header + 40] ^ 1]) + data[header + 41:], 2,
          r"does not match its CRC \(damaged trace\)"),
-        ("newer", data[:8] + (3).to_bytes(4, "little") + data[12:], 2,
-         r"format version 3, newer than this reader's \(2\)"),
+        ("newer", data[:8] + (4).to_bytes(4, "little") + data[12:], 2,
+         r"format version 4, newer than this reader's \(3\)"),
         # A trace of the first format (no machine in its header) still reads.
         ("version1", version1(data), 0, r"format version 1, .*\n(?:.*\n)*.*[1-9]\d* records"),
         ("foreign", b"not a trace at all", 2, r"is not a Vardimox trace"),
@@ -282,18 +283,36 @@ def version1(data):
     h = bytearray(data[:at])
     h[8:12] = (1).to_bytes(4, "little")
     h[12:16] = (at + 4).to_bytes(4, "little")
-    return bytes(h) + crc32c(bytes(h)).to_bytes(4, "little") + data[header:]
+    # Its records' lengths are u16: the byte of exception flags is zero.
+    out = bytes(h) + crc32c(bytes(h)).to_bytes(4, "little")
+    at = header
+    # Its first blocks are enough to read.
+    for _ in range(4):
+        if at + 24 > len(data) or data[at:at + 4] != b"VXBK":
+            break
+        length = int.from_bytes(data[at + 4:at + 8], "little")
+        payload = bytearray(data[at + 24:at + 24 + length])
+        if len(payload) < length:
+            break
+        r = 0
+        while r < length:
+            payload[r + 3] = 0
+            r += payload[r + 2]
+        out += block(0x4b425856, int.from_bytes(data[at + 12:at + 16], "little"), bytes(payload),
+                     thread=int.from_bytes(data[at + 8:at + 12], "little"),
+                     env=data[at + 16:at + 20])
+        at += 24 + length
+    return out
 
 
 def case_limit(a):
-    # The size limit, a trace that cannot be created and a full disk: one
-    # message, and the host goes on with the target's results.
+    # The size limit and a trace that cannot be created: one message, and
+    # the host goes on with the target's results (a write error: "files").
     want = plain_digest(a)
     trace = os.path.join(a.work, "limit.trace")
     cases = [
         (trace, "1", r"the trace \S+ reached its size limit of 1 MB"),
         (os.path.join(a.work, "no-such-folder", "x.trace"), "", r"cannot create the trace"),
-        ("/dev/full", "", r"cannot write the trace /dev/full: No space left on device"),
     ]
     for path, mb, pattern in cases:
         env = host_env(a, VARDIMOX_RECORD_FILE=path)
@@ -406,14 +425,23 @@ def case_files(a):
     # A daemon that closes every descriptor and opens its own file, and a
     # file size limit: the host's file keeps its own bytes, the host lives,
     # the recording stops with one message.
+    # The descriptor is kept above 1023 where the limit allows (the trace is
+    # then whole); under a limit of 1024 the host closes it.
     own = os.path.join(a.work, "own.txt")
-    trace = os.path.join(a.work, "daemon.trace")
-    p, _ = hostile(a, ["closefds", own, "20000"], trace)
-    if open(own, "rb").read() != b"the host's own file\n" or \
-       not re.fullmatch(r"vardimox-record: cannot write the trace \S+: its descriptor no longer "
-                        r"refers to it \(the host closed or reused it\); recording stopped.*\n",
-                        p.stderr):
-        fail("closefds: %r, %s" % (open(own, "rb").read()[:80], p.stderr))
+    for limit in (None, 1024):
+        trace = os.path.join(a.work, "daemon.trace")
+        args = ["closefds", own, "20000"]
+        if limit:
+            args = ["-c", "ulimit -n %d && exec \"$0\" \"$@\"" % limit, a.hostile] + args
+        p, calls = hostile(a, args, trace, host="/bin/sh" if limit else None)
+        if open(own, "rb").read() != b"the host's own file\n":
+            fail("closefds: the host's file holds %r" % open(own, "rb").read()[:80])
+        if limit and not re.fullmatch(
+                r"vardimox-record: cannot write the trace \S+: its descriptor no longer refers "
+                r"to it \(the host closed or reused it\); recording stopped.*\n", p.stderr):
+            fail("closefds under a limit of %d: %s" % (limit, p.stderr))
+        if not limit and (p.stderr or accounted(a, trace, calls, "closefds") is None):
+            fail("closefds: %s" % p.stderr)
     p, _ = hostile(a, ["fsize", "100000"], os.path.join(a.work, "fsize.trace"))
     if not re.fullmatch(r"vardimox-record: cannot write the trace \S+: File too large; "
                         r"recording stopped.*\n", p.stderr):
@@ -534,9 +562,9 @@ def write_trace(path, blocks, flags=None, end=True):
     open(path, "wb").write(out)
 
 
-def block(magic, count, payload, thread=1):
+def block(magic, count, payload, thread=1, env=bytes(4)):
     head = (magic.to_bytes(4, "little") + len(payload).to_bytes(4, "little") +
-            thread.to_bytes(4, "little") + count.to_bytes(4, "little") + bytes(4))
+            thread.to_bytes(4, "little") + count.to_bytes(4, "little") + env)
     return head + crc32c(head + payload).to_bytes(4, "little") + payload
 
 
@@ -574,8 +602,10 @@ def case_reader(a):
         ("shadow", [(1, shadow)], 2, r"a shadow difference in a trace whose header announces no"),
         ("boundary", data[:end], 0, r"end: incomplete \(no end record\): %d blocks read" %
          (len(blocks) - 1)),
-        ("length", data[:blocks[1] + 5] + bytes([data[blocks[1] + 5] ^ 0x40]) +
-         data[blocks[1] + 6:], 2, r"damaged length field"),
+        # One bit of a length field: the block now runs past the end of the
+        # file, which a torn write cannot leave with whole blocks after it.
+        ("length", data[:blocks[-3] + 6] + bytes([data[blocks[-3] + 6] ^ 0x08]) +
+         data[blocks[-3] + 7:], 2, r"damaged length field"),
         ("end-count", None, 2, r"the end record counts"),
     ]
     for name, content, status, pattern in cases:
@@ -591,8 +621,8 @@ def case_reader(a):
         if not re.search(pattern, p.stdout + p.stderr):
             fail("%s: %s" % (name, p.stdout + p.stderr))
         p = run([a.compare, "--trace", path, a.lib], expect=status, timeout=60)
-        if name == "boundary" and not re.search(r"result: the same bits .*; incomplete \(no end "
-                                                r"record\): %d blocks read" % (len(blocks) - 1),
+        if name == "boundary" and not re.search(r"result: the same bits .*; trace incomplete \(no "
+                                                r"end record\): %d blocks read" % (len(blocks) - 1),
                                                 p.stdout):
             fail("the replay's verdict does not say the trace is incomplete:\n" + p.stdout)
 
@@ -615,7 +645,7 @@ def case_fp(a):
     want = run([a.hostile, "denormal", "1000"], env={}, expect=0).stdout
     p, _ = hostile(a, ["denormal", "1000"], os.path.join(a.work, "ftz.trace"),
                    env={"VARDIMOX_SHADOW": a.ftz})
-    if p.stdout != want or "0x1p-1029" not in want:
+    if p.stdout != want or want.endswith("0x0p+0\n"):
         fail("a flush-to-zero candidate reached the host: %s / %s" % (want, p.stdout))
 
 

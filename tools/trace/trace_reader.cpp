@@ -291,9 +291,15 @@ bool Reader::NextBlock() {
     block_thread_ = Get32(head + 8);
     block_records_ = Get32(head + 12);
     block_env_ = Get32(head + 16);
-    // Every record takes at least its 8-byte head: a count its payload
-    // cannot hold (an empty block included) is damage.
-    if (block_records_ == 0 || block_records_ > length / 8) {
+    // A count its payload cannot hold (an empty block included) is damage.
+    static const unsigned kMinRecord = [] {
+        unsigned m = kMaxRecord;
+        for (uint8_t e = 0; e < kEntries; ++e) {
+            m = LayoutOf(e, 0).size < m ? LayoutOf(e, 0).size : m;
+        }
+        return m;
+    }();
+    if (block_records_ == 0 || block_records_ > length / kMinRecord) {
         error_ = "'" + path_ + "': the block at offset " + std::to_string(offset_) + " claims " +
                  std::to_string(block_records_) + " records in " + std::to_string(length) +
                  " bytes (damaged trace)";
