@@ -58,7 +58,7 @@ if(MODE STREQUAL "build-mingw")
     -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
     -I${SOURCE_DIR}/tools/svg
     -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
-    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record ${sources} -o ${TOOL_EXE})
+    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/format ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})
