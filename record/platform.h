@@ -42,6 +42,9 @@ bool HashFile(const char* path, uint64_t* size, unsigned char sha[32]);
 // True when `path` names a file the process has loaded as a module (the
 // target, the recorder, any library): a trace must never be written there.
 bool NamesLoadedModule(const char* path);
+// True when `path` exists and is neither a regular file nor a symbolic
+// link (a FIFO, a device, a folder).
+bool IsSpecialFile(const char* path);
 // The trace file, created new: never an existing file, never through a
 // symbolic link, never anything but a regular file; -1 with `why` (and
 // `*exists` when the name was taken) on failure. On Linux its descriptor is

@@ -184,6 +184,11 @@ bool NamesLoadedModule(const char* path) {
     return search.found;
 }
 
+bool IsSpecialFile(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
 intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size) {
     *exists = false;
     // O_EXCL: never an existing file (nor a FIFO, which would block the

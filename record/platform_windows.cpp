@@ -50,6 +50,7 @@ __declspec(dllimport) BOOL __stdcall SwitchToThread(void);
 __declspec(dllimport) BOOL __stdcall FreeLibrary(void*);
 __declspec(dllimport) BOOL __stdcall TlsFree(DWORD);
 __declspec(dllimport) DWORD __stdcall GetFileType(HANDLE);
+__declspec(dllimport) DWORD __stdcall GetFileAttributesA(const char*);
 
 // The compiler references _fltused from every object that uses floating
 // point; the C runtime's start-up code normally defines it.
@@ -220,6 +221,14 @@ bool NamesLoadedModule(const char* path) {
     // The loader matches a full path against the modules it has loaded.
     void* h = nullptr;
     return GetModuleHandleExA(0x2 /* UNCHANGED_REFCOUNT */, path, &h) != 0 && h != nullptr;
+}
+
+bool IsSpecialFile(const char* path) {
+    // A device or pipe name, or a folder; CreateTrace's file type check
+    // refuses the devices this cannot tell.
+    const DWORD a = GetFileAttributesA(path);
+    const bool pipe = path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\';
+    return pipe || (a != kInvalid && (a & 0x10 /* DIRECTORY */) != 0);
 }
 
 intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size) {

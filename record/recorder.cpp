@@ -113,11 +113,12 @@ bool NumberedName(const char* path, unsigned n, char* out, size_t size) {
     return true;
 }
 
-// Opens the trace as a new file: an existing name is never truncated, the
-// trace goes to the first free numbered name beside it instead (so that an
-// exec'd child, a second host or a second load of the recorder given the same
-// name each write a trace of their own), said in one message; a name that
-// is a loaded module is refused. Leaves g_settings.trace the file written.
+// Opens the trace as a new file: an existing file's name is never
+// truncated, the trace goes to the first free numbered name beside it
+// instead (so that an exec'd child, a second host or a second load of the
+// recorder given the same name each write a trace of their own), said in one
+// message; a name that is a loaded module or not a regular file is refused,
+// and nothing is recorded. Leaves g_settings.trace the file written.
 void OpenTrace() {
     static char why[512];
     static char m[3 * kPathMax];
@@ -126,6 +127,17 @@ void OpenTrace() {
         Copy(m, sizeof m, "the trace ");
         Cat(m, sizeof m, g_settings.trace);
         Cat(m, sizeof m, " names a module this process has loaded: it is never written");
+        Lock(&g_write_lock);
+        StopLocked(kStopWrite, m);
+        Unlock(&g_write_lock);
+        return;
+    }
+    // A FIFO, a device or a folder under the name: nothing is recorded
+    // (no numbered file beside /dev/null).
+    if (IsSpecialFile(g_settings.trace)) {
+        Copy(m, sizeof m, "the trace ");
+        Cat(m, sizeof m, g_settings.trace);
+        Cat(m, sizeof m, " is not a regular file: it is never written");
         Lock(&g_write_lock);
         StopLocked(kStopWrite, m);
         Unlock(&g_write_lock);

@@ -399,7 +399,6 @@ def case_files(a):
         ("file", lambda: open(trace, "w").write("the host's own data\n")),
         ("symlink", lambda: (open(victim, "w").write("the host's own data\n"),
                              os.symlink(victim, trace))),
-        ("fifo", lambda: os.mkfifo(trace)),
     ]
     for name, setup in setups:
         fresh(trace)
@@ -413,9 +412,18 @@ def case_files(a):
                             r"recording to \S+taken-1\.trace\n", p.stderr):
             fail("%s: %s" % (name, p.stderr))
         kept = victim if name == "symlink" else trace
-        if name != "fifo" and open(kept).read() != "the host's own data\n":
+        if open(kept).read() != "the host's own data\n":
             fail("%s: the existing file was written" % name)
         accounted(a, numbered, 2000, name)
+    # A FIFO with no reader (the host would wait for one before main): not a
+    # trace at all.
+    fresh(trace)
+    os.mkfifo(trace)
+    p = run([a.hostile, "fork", "100"], env={"LD_LIBRARY_PATH": a.recorder,
+            "VARDIMOX_RECORD_TARGET": a.lib, "VARDIMOX_RECORD_FILE": trace}, expect=0, timeout=30)
+    os.remove(trace)
+    if "is not a regular file: it is never written" not in p.stderr or os.path.exists(numbered):
+        fail("fifo: %s" % p.stderr)
     # The target's own file, by environment and by the settings file: the
     # library the host runs on is never touched.
     size = os.path.getsize(a.lib)

@@ -191,7 +191,8 @@ def hostile(a, host, want):
         (win(taken), r"^vardimox-record: the trace \S+ exists and is left as it is; recording "
          r"to \S+taken-1\.trace\r?\n$"),
         (win(a.dll), r"names a module this process has loaded: it is never written"),
-        ("\\\\.\\pipe\\vardimox-no-reader", r"cannot create the trace"),
+        ("\\\\.\\pipe\\vardimox-no-reader", r"is not a regular file: it is never written"),
+        ("NUL", r"cannot create the trace NUL: not a regular file"),
     ]
     for path, pattern in cases:
         env["VARDIMOX_RECORD_FILE"] = path
