@@ -84,7 +84,11 @@ VXR_INLINE void Begin(Frame* f, uint8_t entry, uint8_t flags) {
         f->env = PackFpEnv(ReadCw(), csr);
         f->sticky = csr & kCsrSticky;
 #if VXR_FP_STATE
-        WriteCsr(csr & ~kCsrSticky);
+        // Each MXCSR write costs about as much as the rest of the record:
+        // none when there is nothing to clear.
+        if (f->sticky != 0) {
+            WriteCsr(csr & ~kCsrSticky);
+        }
 #endif
         f->r = f->b->block->data + kBlockHeader + f->b->used;
         f->r[0] = entry;
@@ -178,7 +182,10 @@ VXR_INLINE void End(Frame* f, const Outcome& t, const Outcome* c) {
             WriteCw(f->cw);
         }
     }
-    if (f->b != nullptr || c != nullptr) {
+    // The host's flags back, where the call did not raise them again (a
+    // host that has seen inexact once, and calls that are inexact, need no
+    // write); after a candidate, whatever it left.
+    if (c != nullptr ? ReadCsr() != (f->csr | f->sticky) : (f->sticky & ~f->csr) != 0) {
         WriteCsr(f->csr | f->sticky);
     }
 #endif
