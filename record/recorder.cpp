@@ -113,6 +113,17 @@ bool NumberedName(const char* path, unsigned n, char* out, size_t size) {
     return true;
 }
 
+// Nothing is recorded: "PREFIX PATH SUFFIX" as the one message.
+void NotOpened(const char* prefix, const char* path, const char* suffix) {
+    static char m[3 * kPathMax];
+    Copy(m, sizeof m, prefix);
+    Cat(m, sizeof m, path);
+    Cat(m, sizeof m, suffix);
+    Lock(&g_write_lock);
+    StopLocked(kStopWrite, m);
+    Unlock(&g_write_lock);
+}
+
 // Opens the trace as a new file: an existing file's name is never
 // truncated, the trace goes to the first free numbered name beside it
 // instead (so that an exec'd child, a second host or a second load of the
@@ -124,23 +135,14 @@ void OpenTrace() {
     static char m[3 * kPathMax];
     static char name[kPathMax];
     if (NamesLoadedModule(g_settings.trace)) {
-        Copy(m, sizeof m, "the trace ");
-        Cat(m, sizeof m, g_settings.trace);
-        Cat(m, sizeof m, " names a module this process has loaded: it is never written");
-        Lock(&g_write_lock);
-        StopLocked(kStopWrite, m);
-        Unlock(&g_write_lock);
+        NotOpened("the trace ", g_settings.trace,
+                  " names a module this process has loaded: it is never written");
         return;
     }
     // A FIFO, a device or a folder under the name: nothing is recorded
     // (no numbered file beside /dev/null).
     if (IsSpecialFile(g_settings.trace)) {
-        Copy(m, sizeof m, "the trace ");
-        Cat(m, sizeof m, g_settings.trace);
-        Cat(m, sizeof m, " is not a regular file: it is never written");
-        Lock(&g_write_lock);
-        StopLocked(kStopWrite, m);
-        Unlock(&g_write_lock);
+        NotOpened("the trace ", g_settings.trace, " is not a regular file: it is never written");
         return;
     }
     Copy(name, sizeof name, g_settings.trace);
@@ -154,13 +156,9 @@ void OpenTrace() {
         g_file = CreateTrace(name, &exists, why, sizeof why);
     }
     if (g_file == -1) {
-        Copy(m, sizeof m, "cannot create the trace ");
-        Cat(m, sizeof m, name);
-        Cat(m, sizeof m, ": ");
+        Copy(m, sizeof m, ": ");
         Cat(m, sizeof m, why);
-        Lock(&g_write_lock);
-        StopLocked(kStopWrite, m);
-        Unlock(&g_write_lock);
+        NotOpened("cannot create the trace ", name, m);
         return;
     }
     bool same = Len(name) == Len(g_settings.trace);
