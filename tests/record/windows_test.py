@@ -46,7 +46,7 @@ def digest(p):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("wine", "host", "recorder", "dll", "compare", "readobj", "work"):
+    for opt in ("wine", "host", "unload-host", "recorder", "dll", "compare", "readobj", "work"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
@@ -100,6 +100,7 @@ def main():
         fail("a target that is not a DLL:\n" + p.stdout + p.stderr)
 
     hostile(a, host, want)
+    unloading(a, app)
 
     out = run([a.wine, a.compare, "--trace", win(trace), win(a.dll)]).stdout
     if "result: the same bits" not in out or not re.search(r"from 4 threads|recorded calls", out):
@@ -216,6 +217,28 @@ def hostile(a, host, want):
     if digest(p) != want or "unknown setting colour ignored" not in p.stderr or \
        not os.path.exists(os.path.join(app, "ini.trace")):
         fail("the settings file: " + p.stdout + p.stderr)
+
+
+def unloading(a, app):
+    """A host that loads the recording library, unloads it while a thread
+    that called it runs, and loads it again: the second load records again,
+    into a trace of its own, and the first trace has its end."""
+    shutil.copy(a.unload_host, app)
+    host = os.path.join(app, os.path.basename(a.unload_host))
+    trace = os.path.join(a.work, "unload.trace")
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                                 "VARDIMOX_RECORD_FILE": win(trace)})
+    if "ok" not in p.stdout:
+        fail("the unloading host: " + p.stdout + p.stderr)
+    counts = []
+    for path in (trace, os.path.join(a.work, "unload-1.trace")):
+        info = run([a.wine, a.compare, "--trace-info", win(path)]).stdout
+        m = re.search(r"(\d+) records in", info)
+        if "end: complete" not in info or not m:
+            fail("%s:\n%s" % (path, info))
+        counts.append(int(m.group(1)))
+    if counts != [3001, 3000]:
+        fail("the unloading host's traces hold %s records" % counts)
 
 
 def struct_double(hexbits):
