@@ -251,6 +251,7 @@ void WriteEnd(uint64_t reentered) {
     Put64(p + kEndNoMemory, static_cast<uint64_t>(Load(&g_no_memory)));
     Put64(p + kEndStopped, g_lost_stopped);
     Put64(p + kEndForks, static_cast<uint64_t>(Load(&g_forks)));
+    Put64(p + kEndCandidateFp, static_cast<uint64_t>(Load(&g_cand_fp_changed)));
     Put32(e + 20, Crc(Crc(0, e, 20), p, kEndPayload));
     static char err[256];
     if (WriteAll(g_file, e, sizeof e, err, sizeof err)) {

@@ -565,7 +565,7 @@ def write_trace(path, blocks, flags=None, end=True):
         out += block(0x4b425856, count, payload)
         total += count
     if end:
-        counts = [len(blocks), total, 0, 0, 0, 0, 0]
+        counts = [len(blocks), total, 0, 0, 0, 0, 0, 0]
         out += block(0x4e455856, 0, b"".join(c.to_bytes(8, "little") for c in counts), thread=0)
     open(path, "wb").write(out)
 

@@ -124,6 +124,11 @@ void PrintNotRecorded(const End& e) {
             std::printf("  %" PRIu64 " %s\n", r.n, r.why);
         }
     }
+    if (e.candidate_fp != 0) {
+        std::printf("shadow calls after which the candidate had changed the floating-point state "
+                    "(put back): %" PRIu64 "\n",
+                    e.candidate_fp);
+    }
     if (e.forks != 0) {
         std::printf("children forked without exec: %" PRIu64 " (their calls are not recorded)\n",
                     e.forks);

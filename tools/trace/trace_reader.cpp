@@ -209,6 +209,7 @@ bool Reader::ReadEnd(const unsigned char* head, uint32_t length) {
     end_.no_memory = Get64(p + kEndNoMemory);
     end_.stopped = Get64(p + kEndStopped);
     end_.forks = Get64(p + kEndForks);
+    end_.candidate_fp = Get64(p + kEndCandidateFp);
     offset_ += kBlockHeader + kEndPayload;
     if (offset_ != size_) {
         error_ = "'" + path_ + "': " + std::to_string(size_ - offset_) +

@@ -54,6 +54,9 @@ struct End {
     uint64_t reentered = 0, after_exit = 0, no_memory = 0, stopped = 0;
     // Children forked without exec, whose calls are not recorded.
     uint64_t forks = 0;
+    // Shadow calls after which the candidate had changed the floating-point
+    // control state (the recorder put it back for the host).
+    uint64_t candidate_fp = 0;
     uint64_t not_recorded() const { return reentered + after_exit + no_memory + stopped; }
 };
 
