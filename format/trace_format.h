@@ -77,20 +77,25 @@ constexpr uint32_t kFlagFpFlags = 2;
 
 // The end record's payload: u64 counts, in this order.
 enum EndField : size_t {
-    kEndBlocks = 0,       // the blocks of records written before it
-    kEndRecords = 8,      // the records in them
-    kEndReentered = 16,   // calls not recorded: made while the same thread's
-                          // record was in progress (a signal handler)
-    kEndAfterExit = 24,   // calls not recorded: made by a thread after the
-                          // recorder's thread-exit work (a later key destructor)
-    kEndNoMemory = 32,    // calls not recorded: no memory for a thread's buffer
-    kEndStopped = 40,     // calls not recorded: made after the recording stopped
-                          // (the size limit)
-    kEndForks = 48,       // children forked without exec; their calls are not
-                          // recorded
-    kEndCandidateFp = 56, // shadow calls after which the candidate had changed
-                          // the floating-point control state (put back)
-    kEndPayload = 64,
+    kEndBlocks = 0,         // the blocks of records written before it
+    kEndRecords = 8,        // the records in them
+    kEndReentered = 16,     // calls not recorded: made while the same thread's
+                            // record was in progress (a signal handler)
+    kEndAfterExit = 24,     // calls not recorded: made by a thread after the
+                            // recorder's thread-exit work (a later key destructor)
+    kEndNoMemory = 32,      // calls not recorded: no memory for a thread's buffer
+    kEndStopped = 40,       // calls not recorded: made after the recording stopped
+                            // (the size limit)
+    kEndForks = 48,         // children forked without exec; their calls are not
+                            // recorded
+    kEndCandidateFp = 56,   // shadow calls after which the candidate had changed
+                            // the floating-point control state (put back)
+    kEndShadowSkipped = 64, // shadow calls not compared: the helper's queue
+                            // was full, or the helper had ended
+    kEndShadowState = 72,   // u32 what became of the shadow's helper (0 it
+                            // finished, 1 it crashed, 2 it exited, 3 it hung
+                            // and was ended), u32 the signal or exit status
+    kEndPayload = 80,
 };
 
 // The entry points, numbered as a record's first byte stores them.

@@ -8,6 +8,7 @@
 #ifndef VARDIMOX_RECORD_CALL_H
 #define VARDIMOX_RECORD_CALL_H
 
+#include "shadow.h"
 #include "writer.h"
 
 namespace vxrec {
@@ -212,6 +213,11 @@ VXR_INLINE void End(Frame* f, const Outcome& t, const Outcome* c) {
     if (kShapes[f->entry].result != kResInt) {
         Put32(r + 4, 0);
     }
+#if VXR_SHADOW_HELPER
+    if (g_shadow_helper) {
+        ShadowSubmit(b->number, f->env, r, l.size);
+    }
+#endif
     if (VXR_UNLIKELY(f->env != b->env)) {
         NewEnvironment(b, r, l.size, f->env);
     }

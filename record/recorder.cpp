@@ -6,6 +6,7 @@
 // end every thread's last block and the shadow summary.
 #include "call.h"
 #include "export_names.h"
+#include "shadow.h"
 #include "trace_header.h"
 
 namespace vxrec {
@@ -67,6 +68,8 @@ void Resolve(void* handle, Fns* fns, const char* path) {
     VXR_COPY(&fns->line, &p[13], sizeof p[0]);
 }
 
+} // namespace
+
 void* LoadInto(const char* path, Fns* fns, const char* role) {
     // Start-up may run on a thread with a small stack: static buffers.
     static char why[1024];
@@ -86,6 +89,8 @@ void* LoadInto(const char* path, Fns* fns, const char* role) {
     Resolve(h, fns, path);
     return h;
 }
+
+namespace {
 
 // The name to try after `path` was taken: NAME-N.trace for NAME.trace,
 // else PATH.N.
@@ -130,6 +135,8 @@ void NotOpened(const char* prefix, const char* path, const char* suffix) {
 // recorder given the same name each write a trace of their own), said in one
 // message; a name that is a loaded module or not a regular file is refused,
 // and nothing is recorded. Leaves g_settings.trace the file written.
+} // namespace
+
 void OpenTrace() {
     static char why[512];
     static char m[3 * kPathMax];
@@ -176,13 +183,13 @@ void OpenTrace() {
     }
 }
 
-} // namespace
+namespace {} // namespace
 
 void InitOnce() {
     MakeCrc32c(&g_crc, true);
     ReadSettings(&g_settings);
     g_target_handle = LoadInto(g_settings.target, &g_target, "target");
-    if (g_settings.candidate[0] != '\0') {
+    if (g_settings.candidate[0] != '\0' && !VXR_SHADOW_HELPER) {
         // A candidate's start-up code may set the loading thread's
         // floating-point state (flush-to-zero, as fast-math builds do): the
         // host never gets it.
@@ -209,8 +216,15 @@ void InitOnce() {
     OpenTrace();
     if (g_file != -1) {
         g_recording = true;
-        WatchFork(WriterFork);
         WriteHeader();
+        // The helper is forked before the fork hooks are set: it is no
+        // child of the host's.
+        if (VXR_SHADOW_HELPER && g_settings.candidate[0] != '\0') {
+            static char shadow[kPathMax + 16];
+            ShadowTraceName(g_settings.trace, shadow, sizeof shadow);
+            StartShadowHelper(shadow);
+        }
+        WatchFork(WriterFork);
         StartTheWriter();
     }
     Store(&g_ready, 1);
@@ -232,11 +246,9 @@ void* ThreadExit(void* value) {
     return &g_exited_mark;
 }
 
-namespace {
-
 // The end record: written last, at a clean finish or after the size
 // limit; after a write error there is no trace to write it to.
-void WriteEnd(uint64_t reentered) {
+void WriteEnd(uint64_t reentered, const ShadowResult* shadow) {
     if (!g_recording || g_file == -1 || (g_stopped && g_stop_reason != kStopLimit)) {
         return;
     }
@@ -252,11 +264,74 @@ void WriteEnd(uint64_t reentered) {
     Put64(p + kEndStopped, g_lost_stopped);
     Put64(p + kEndForks, static_cast<uint64_t>(Load(&g_forks)));
     Put64(p + kEndCandidateFp, static_cast<uint64_t>(Load(&g_cand_fp_changed)));
+    if (shadow != nullptr) {
+        Put64(p + kEndCandidateFp, shadow->fp_changed);
+        Put64(p + kEndShadowSkipped, shadow->skipped);
+        Put32(p + kEndShadowState, shadow->state);
+        Put32(p + kEndShadowState + 4, shadow->detail);
+    }
     Put32(e + 20, Crc(Crc(0, e, 20), p, kEndPayload));
     static char err[256];
     if (WriteAll(g_file, e, sizeof e, err, sizeof err)) {
         g_written += sizeof e;
     }
+}
+
+namespace {
+
+// The summary of a shadow run in a helper process: the calls compared, the
+// differences by entry point, what became of the candidate, the traces.
+void ShadowSummary(const ShadowResult& r, bool recorded) {
+    static char m[kPathMax * 4 + 1024];
+    uint64_t total = 0;
+    for (int e = 0; e < kEntries; ++e) {
+        total += r.diffs[e];
+    }
+    Copy(m, sizeof m, "vardimox-record: shadow ");
+    Cat(m, sizeof m, BaseName(g_settings.candidate));
+    Cat(m, sizeof m, " beside ");
+    Cat(m, sizeof m, BaseName(g_settings.target));
+    Cat(m, sizeof m, ": ");
+    CatNum(m, sizeof m, r.compared);
+    Cat(m, sizeof m, " calls, ");
+    CatNum(m, sizeof m, total);
+    Cat(m, sizeof m, total == 1 ? " difference" : " differences");
+    bool first = true;
+    for (int e = 0; e < kEntries; ++e) {
+        if (r.diffs[e] != 0) {
+            Cat(m, sizeof m, first ? " (" : ", ");
+            Cat(m, sizeof m, kEntryNames[e]);
+            Cat(m, sizeof m, " ");
+            CatNum(m, sizeof m, r.diffs[e]);
+            first = false;
+        }
+    }
+    Cat(m, sizeof m, first ? "" : ")");
+    if (r.skipped != 0) {
+        Cat(m, sizeof m, "; ");
+        CatNum(m, sizeof m, r.skipped);
+        Cat(m, sizeof m, " calls not compared");
+    }
+    if (r.state == kShadowCrashed) {
+        Cat(m, sizeof m, "; the candidate crashed (signal ");
+        CatNum(m, sizeof m, r.detail);
+        Cat(m, sizeof m, ")");
+    } else if (r.state == kShadowExited) {
+        Cat(m, sizeof m, "; the candidate ended its process");
+    } else if (r.state == kShadowHung) {
+        Cat(m, sizeof m, "; the candidate hung and was ended");
+    }
+    if (r.fp_changed != 0) {
+        Cat(m, sizeof m, "; the candidate changed the floating-point state in ");
+        CatNum(m, sizeof m, r.fp_changed);
+        Cat(m, sizeof m, r.fp_changed == 1 ? " call" : " calls");
+    }
+    Cat(m, sizeof m, "; trace ");
+    Cat(m, sizeof m, recorded ? g_settings.trace : "(none: recording stopped)");
+    Cat(m, sizeof m, ", differences in ");
+    Cat(m, sizeof m, r.trace[0] != '\0' ? r.trace : "(none: its trace was not written)");
+    Cat(m, sizeof m, "\n");
+    Message(m);
 }
 
 } // namespace
@@ -296,9 +371,12 @@ void ProcessExit(bool unloading) {
         reentered += static_cast<uint64_t>(Load(&b->reentered));
     }
     Unlock(&g_list_lock);
+    static ShadowResult shadow;
+    const bool helper = g_shadow_helper;
+    StopShadowHelper(&shadow);
     Lock(&g_write_lock);
     const bool recorded = g_recording && !g_stopped;
-    WriteEnd(reentered);
+    WriteEnd(reentered, helper ? &shadow : nullptr);
     if (!g_stopped) {
         g_stop_reason = kStopUnloaded;
     }
@@ -308,7 +386,9 @@ void ProcessExit(bool unloading) {
         g_file = -1;
     }
     Unlock(&g_write_lock);
-    if (g_shadow) {
+    if (helper) {
+        ShadowSummary(shadow, recorded);
+    } else if (g_shadow) {
         uint64_t total = 0;
         for (int e = 0; e < kEntries; ++e) {
             total += static_cast<uint64_t>(Load(&g_diffs[e]));

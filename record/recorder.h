@@ -119,6 +119,19 @@ inline void WriteCw(uint16_t) {}
 // MXCSR's sticky exception flags.
 constexpr uint32_t kCsrSticky = 0x3f;
 
+// Loads a build of the library and binds its entry points, or ends the
+// host with a message.
+void* LoadInto(const char* path, Fns* fns, const char* role);
+// Opens the trace named by g_settings.trace as a new file (g_file, -1 with
+// one message when it cannot be).
+void OpenTrace();
+// The name of the shadow's trace beside `trace`: NAME-shadow.trace.
+void ShadowTraceName(const char* trace, char* out, size_t size);
+struct ShadowResult;
+// Writes the end record (under the write lock), with the shadow's outcome
+// when a helper ran.
+void WriteEnd(uint64_t reentered, const ShadowResult* shadow);
+
 // Sets the recording up on the first call (or at load): loads the target,
 // opens the trace.
 void InitOnce();

@@ -5,6 +5,8 @@
 // that writes them and the fallback where there is none.
 #include "writer.h"
 
+#include "shadow.h"
+
 namespace vxrec {
 
 volatile long g_stopped = 0;
@@ -225,6 +227,8 @@ void WriterFork(ForkPhase phase) {
         g_queue_head = nullptr;
         g_queue_tail = nullptr;
         Store(&g_pending, 0);
+        // The shadow's helper is the parent's: a child never queues to it.
+        g_shadow_helper = false;
         if (!g_stopped) {
             g_stop_reason = kStopForked;
             Store(&g_stopped, 1);

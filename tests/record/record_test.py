@@ -53,7 +53,10 @@ def fresh(trace):
     """Removes a trace and the numbered names beside it: the recorder never
     writes over an existing file."""
     stem = trace[:-len(".trace")] if trace.endswith(".trace") else trace
-    for path in [trace] + ["%s-%d.trace" % (stem, n) for n in range(1, 100)]:
+    names = [trace, stem + "-shadow.trace"]
+    names += ["%s-%d.trace" % (stem, n) for n in range(1, 100)]
+    names += ["%s-shadow-%d.trace" % (stem, n) for n in range(1, 100)]
+    for path in names:
         if os.path.lexists(path):
             os.remove(path)
 
@@ -159,11 +162,19 @@ def case_shadow(a):
     if digest(p) != want:
         fail("the host got the candidate's results")
     m = re.fullmatch(r"vardimox-record: shadow \S+ beside \S+: (\d+) calls, (\d+) differences "
-                     r"\(IntersectCircleLine (\d+)\); trace (\S+)\n", p.stderr)
-    if not m or m.group(2) != m.group(3) or m.group(2) == "0" or m.group(4) != trace:
+                     r"\(IntersectCircleLine (\d+)\)(?:; (\d+) calls not compared)?; trace (\S+), "
+                     r"differences in (\S+)\n", p.stderr)
+    if not m or m.group(2) != m.group(3) or m.group(2) == "0" or m.group(5) != trace:
         fail("the summary line:\n" + p.stderr)
-    shadow = [json.loads(l) for l in run([a.trace_tool, trace, "--dump"], expect=0).stdout.splitlines()
-              if '"shadow"' in l]
+    # Every call of the host's trace compared, or counted as not compared
+    # (a full queue: the host never waits for the candidate); the
+    # candidate's differences, with both outputs, in the helper's trace.
+    info = trace_info(a, trace)
+    if int(m.group(1)) + int(m.group(4) or 0) != records_of(info):
+        fail("%s compared and %s not, of %d calls" % (m.group(1), m.group(4), records_of(info)))
+    diff_trace = m.group(6)
+    shadow = [json.loads(l) for l in run([a.trace_tool, diff_trace, "--dump"],
+                                         expect=0).stdout.splitlines() if '"shadow"' in l]
     if len(shadow) != int(m.group(2)) or {r["entry_point"] for r in shadow} != {"IntersectCircleLine"}:
         fail("%d shadow records for %s differences" % (len(shadow), m.group(2)))
     if shadow[0]["outputs"] == shadow[0]["shadow"]:
@@ -171,8 +182,24 @@ def case_shadow(a):
     # The candidate beside itself: no difference at all.
     p = run([a.host, THREADS, "3000"], env=host_env(a, VARDIMOX_SHADOW=a.lib,
             VARDIMOX_RECORD_FILE=trace), expect=0)
-    if not re.search(r": \d+ calls, 0 differences; trace", p.stderr):
+    if not re.search(r": \d+ calls, 0 differences; (\d+ calls not compared; )?trace", p.stderr):
         fail(p.stderr)
+    # Candidates that crash, hang or exit, and one whose start-up turns on
+    # flush-to-zero: the host gets its results and its exit status, the
+    # summary says what became of the candidate, and the host's trace ends
+    # with it.
+    want = plain_digest(a, calls="100000")
+    for fixture, pattern in ((a.crash, r"the candidate crashed \(signal 11\)"),
+                             (a.hang, r"the candidate hung and was ended"),
+                             (a.ftz, r": \d+ calls, 0 differences; (\d+ calls not compared; )?trace")):
+        # Enough calls that the candidate's 5000th IntersectCircles (crash)
+        # and 3000th IntersectCircleLine (hang) are among those compared.
+        p = run([a.host, THREADS, "100000"], env=host_env(a, VARDIMOX_SHADOW=fixture,
+                VARDIMOX_RECORD_FILE=trace), expect=0, timeout=60)
+        if digest(p) != want or not re.search(pattern, p.stderr):
+            fail("%s: %s%s" % (os.path.basename(fixture), p.stdout, p.stderr))
+        if "end: complete" not in trace_info(a, trace):
+            fail("%s: the host's trace has no end" % os.path.basename(fixture))
 
 
 def recorded_run(a, mode, trace, want, timeout=300):
@@ -667,7 +694,7 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "recorder", "lib", "fixture", "compare", "trace-tool", "work", "hostile",
-                "loader", "ftz"):
+                "loader", "ftz", "crash", "hang"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--other")
     args = ap.parse_args()
