@@ -275,9 +275,13 @@ void OnFatal(int sig) {
             // While the host calls, the next call comes within microseconds:
             // the helper looks again for a moment before it sleeps. The host
             // gone (killed): so is the helper.
+            // Between looks the host's threads fill slots undisturbed: a
+            // look at the slot they write pulls its cache line away from them.
             ++idle;
-            if (idle < 20000) {
-                Pause();
+            if (idle < 2000) {
+                for (int i = 0; i < 64; ++i) {
+                    Pause();
+                }
             } else {
                 if (idle % 64 == 0 && kill(g_host, 0) != 0 && errno == ESRCH) {
                     _exit(0);

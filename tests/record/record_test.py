@@ -189,17 +189,20 @@ def case_shadow(a):
     # summary says what became of the candidate, and the host's trace ends
     # with it.
     want = plain_digest(a, calls="100000")
-    for fixture, pattern in ((a.crash, r"the candidate crashed \(signal 11\)"),
-                             (a.hang, r"the candidate hung and was ended"),
-                             (a.ftz, r": \d+ calls, 0 differences; (\d+ calls not compared; )?trace")):
+    for fixture, pattern, in_trace in (
+            (a.crash, r"the candidate crashed \(signal 11\)", r"candidate crashed \(signal 11\)"),
+            (a.hang, r"the candidate hung and was ended", r"candidate hung and was ended"),
+            (a.ftz, r": \d+ calls, 0 differences; (\d+ calls not compared; )?trace",
+             r"end: complete")):
         # Enough calls that the candidate's 5000th IntersectCircles (crash)
         # and 3000th IntersectCircleLine (hang) are among those compared.
         p = run([a.host, THREADS, "100000"], env=host_env(a, VARDIMOX_SHADOW=fixture,
                 VARDIMOX_RECORD_FILE=trace), expect=0, timeout=60)
         if digest(p) != want or not re.search(pattern, p.stderr):
             fail("%s: %s%s" % (os.path.basename(fixture), p.stdout, p.stderr))
-        if "end: complete" not in trace_info(a, trace):
-            fail("%s: the host's trace has no end" % os.path.basename(fixture))
+        info = trace_info(a, trace)
+        if "end: complete" not in info or not re.search(in_trace, info):
+            fail("%s: the host's trace does not say it:\n%s" % (os.path.basename(fixture), info))
 
 
 def recorded_run(a, mode, trace, want, timeout=300):
@@ -592,7 +595,7 @@ def write_trace(path, blocks, flags=None, end=True):
         out += block(0x4b425856, count, payload)
         total += count
     if end:
-        counts = [len(blocks), total, 0, 0, 0, 0, 0, 0]
+        counts = [len(blocks), total, 0, 0, 0, 0, 0, 0, 0, 0]
         out += block(0x4e455856, 0, b"".join(c.to_bytes(8, "little") for c in counts), thread=0)
     open(path, "wb").write(out)
 

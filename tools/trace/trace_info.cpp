@@ -129,6 +129,17 @@ void PrintNotRecorded(const End& e) {
                     "(put back): %" PRIu64 "\n",
                     e.candidate_fp);
     }
+    if (e.shadow_skipped != 0) {
+        std::printf("shadow calls not compared: %" PRIu64 " (the candidate's queue was full, or "
+                    "its process had ended)\n",
+                    e.shadow_skipped);
+    }
+    static const char* const kStates[] = {"", "the shadow candidate crashed (signal %u)\n",
+                                          "the shadow candidate ended its process\n",
+                                          "the shadow candidate hung and was ended\n"};
+    if (e.shadow_state >= 1 && e.shadow_state <= 3) {
+        std::printf(kStates[e.shadow_state], e.shadow_detail);
+    }
     if (e.forks != 0) {
         std::printf("children forked without exec: %" PRIu64 " (their calls are not recorded)\n",
                     e.forks);

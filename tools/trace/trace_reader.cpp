@@ -210,6 +210,9 @@ bool Reader::ReadEnd(const unsigned char* head, uint32_t length) {
     end_.stopped = Get64(p + kEndStopped);
     end_.forks = Get64(p + kEndForks);
     end_.candidate_fp = Get64(p + kEndCandidateFp);
+    end_.shadow_skipped = Get64(p + kEndShadowSkipped);
+    end_.shadow_state = Get32(p + kEndShadowState);
+    end_.shadow_detail = Get32(p + kEndShadowState + 4);
     offset_ += kBlockHeader + kEndPayload;
     if (offset_ != size_) {
         error_ = "'" + path_ + "': " + std::to_string(size_ - offset_) +

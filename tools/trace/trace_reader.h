@@ -57,6 +57,12 @@ struct End {
     // Shadow calls after which the candidate had changed the floating-point
     // control state (the recorder put it back for the host).
     uint64_t candidate_fp = 0;
+    // A shadow run in a helper process: the calls not compared (its queue
+    // full, or the helper ended), and what became of it (ShadowState of the
+    // recorder: 0 finished, 1 crashed with signal `shadow_detail`, 2 ended
+    // its process, 3 hung and was ended).
+    uint64_t shadow_skipped = 0;
+    uint32_t shadow_state = 0, shadow_detail = 0;
     uint64_t not_recorded() const { return reentered + after_exit + no_memory + stopped; }
 };
 
