@@ -35,7 +35,8 @@ trace=$dir/vardimox-sweep-$$.trace
   echo "build the bench preset first: cmake --workflow --preset bench" >&2
   exit 2
 }
-trap 'rm -f "$trace"' EXIT
+shadow_trace=${trace%.trace}-shadow.trace
+trap 'rm -f "$trace" "$shadow_trace"' EXIT
 
 # One run: prints "NS MCALLS BYTES" (BYTES 0 without a trace file).
 one() {
@@ -48,7 +49,7 @@ one() {
       VARDIMOX_RECORD_FILE="$file" VARDIMOX_RECORD_MAX_MB=1000000)
     [[ $mode == shadow* ]] && env+=(VARDIMOX_SHADOW="$lib")
     out=$(env "${env[@]}" "$prog" "$t" "$calls" 2>/dev/null)
-    [[ $file == "$trace" ]] && bytes=$(stat -c %s "$trace") && rm -f "$trace"
+    [[ $file == "$trace" ]] && bytes=$(stat -c %s "$trace") && rm -f "$trace" "$shadow_trace"
     ;;
   esac
   sed -E 's/.*: ([0-9.]+) ns per call per thread, ([0-9.]+) million.*/\1 \2/' <<<"$out" |
