@@ -40,9 +40,9 @@ struct Slot {
 struct Shared {
     volatile long head; // the next ticket for a producer
     unsigned char pad1[60];
-    volatile long tail; // the helper's next slot
-    volatile long quit; // set by the host at its end
-    volatile long done; // set by the helper when it has finished
+    volatile long tail;   // the helper's next slot
+    volatile long quit;   // set by the host at its end
+    volatile long done;   // set by the helper when it has finished
     volatile long signal; // the fatal signal the helper got, if any
     volatile long compared;
     volatile long fp_changed;
@@ -124,7 +124,8 @@ void RunCandidate(const Fns& c, const unsigned char* r, Outcome* o) {
         break;
     case kCtorIII:
         c.ctor_iii(self VXR_EDX_ARG, static_cast<int>(Get32(r + l.ints)),
-                   static_cast<int>(Get32(r + l.ints + 4)), static_cast<int>(Get32(r + l.ints + 8)));
+                   static_cast<int>(Get32(r + l.ints + 4)),
+                   static_cast<int>(Get32(r + l.ints + 8)));
         break;
     case kAssign:
         o->ret = c.assign(self VXR_EDX_ARG, other) == self ? 1 : 0;
@@ -151,8 +152,8 @@ void RunCandidate(const Fns& c, const unsigned char* r, Outcome* o) {
     }
     case kModulo:
     case kModuloSquare: {
-        const double v = entry == kModulo ? c.modulo(self VXR_EDX_ARG)
-                                          : c.modulo_square(self VXR_EDX_ARG);
+        const double v =
+            entry == kModulo ? c.modulo(self VXR_EDX_ARG) : c.modulo_square(self VXR_EDX_ARG);
         VXR_COPY(&o->res[0], &v, 8);
         break;
     }
@@ -189,8 +190,8 @@ void RunCandidate(const Fns& c, const unsigned char* r, Outcome* o) {
         line.raw[0] = s[0].raw;
         line.raw[1] = s[1].raw;
         const uint8_t ref = flags & kRefMask;
-        CFloatPoint* pref = ref == kRefSeparate ? &s[2].p
-                            : ref == kRefIsOut  ? &line.p[0]
+        CFloatPoint* pref = ref == kRefSeparate  ? &s[2].p
+                            : ref == kRefIsOut   ? &line.p[0]
                             : ref == kRefIsSlot1 ? &line.p[1]
                                                  : nullptr;
         o->ret = c.line(d[0], d[1], d[2], d[3], d[4], d[5], d[6], line.p, pref);
@@ -370,8 +371,8 @@ void ShadowTraceName(const char* trace, char* out, size_t size) {
 }
 
 bool StartShadowHelper(const char* trace) {
-    void* m = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1,
-                   0);
+    void* m =
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) {
         Message("vardimox-record: no memory to share with the shadow's helper: no shadow\n");
         return false;
@@ -441,6 +442,7 @@ void StopShadowHelper(ShadowResult* r) {
     r->compared = r->skipped = r->fp_changed = 0;
     r->state = kShadowFinished;
     r->detail = 0;
+    r->trace[0] = '\0';
     if (!g_shadow_helper) {
         return;
     }
@@ -476,6 +478,8 @@ void StopShadowHelper(ShadowResult* r) {
     for (int e = 0; e < kEntries; ++e) {
         r->diffs[e] = static_cast<uint64_t>(Load(&s->diffs[e]));
     }
+    // The shared memory stays: a host thread still inside a call may queue
+    // one more copy into it, which no one reads.
 }
 
 } // namespace vxrec
