@@ -29,7 +29,9 @@ namespace {
 constexpr long kSlots = 8192;
 constexpr int kWaitMs = 3000; // for the helper to finish at the end
 
-struct Slot {
+// Each slot on cache lines of its own, so that the helper reading one does
+// not take the line a host thread is writing the next one into.
+struct alignas(64) Slot {
     volatile long seq;
     uint32_t thread;
     uint32_t env;
