@@ -4,8 +4,8 @@
 #
 # What the recording library costs a host, on 1 to all cores: the overhead
 # program (record_overhead.cpp) through the library alone, recording to a
-# trace on a RAM disk and to /dev/null, and in shadow mode (the library as
-# its own candidate, so that no difference is written); each figure the
+# trace on a RAM disk, and in shadow mode (the library as its own candidate,
+# so that no difference is written); each figure the
 # best of REPEAT runs, the runs of one thread count interleaved. Prints a
 # Markdown table: ns per call per thread, million calls per second, the
 # trace's bytes per call and the bytes per second written.
@@ -35,21 +35,21 @@ trace=$dir/vardimox-sweep-$$.trace
   echo "build the bench preset first: cmake --workflow --preset bench" >&2
   exit 2
 }
-trap 'rm -f "$trace"' EXIT
+shadow_trace=${trace%.trace}-shadow.trace
+trap 'rm -f "$trace" "$shadow_trace"' EXIT
 
 # One run: prints "NS MCALLS BYTES" (BYTES 0 without a trace file).
 one() {
   local mode=$1 t=$2 out bytes=0
   case $mode in
   alone) out=$("$prog" "$t" "$calls") ;;
-  shm | null | shadow | shadownull)
+  shm | shadow)
     local file=$trace
-    [[ $mode == null || $mode == shadownull ]] && file=/dev/null
     local env=(LD_LIBRARY_PATH="$build/record" VARDIMOX_RECORD_TARGET="$lib"
       VARDIMOX_RECORD_FILE="$file" VARDIMOX_RECORD_MAX_MB=1000000)
     [[ $mode == shadow* ]] && env+=(VARDIMOX_SHADOW="$lib")
     out=$(env "${env[@]}" "$prog" "$t" "$calls" 2>/dev/null)
-    [[ $file == "$trace" ]] && bytes=$(stat -c %s "$trace") && rm -f "$trace"
+    [[ $file == "$trace" ]] && bytes=$(stat -c %s "$trace") && rm -f "$trace" "$shadow_trace"
     ;;
   esac
   sed -E 's/.*: ([0-9.]+) ns per call per thread, ([0-9.]+) million.*/\1 \2/' <<<"$out" |
@@ -57,7 +57,7 @@ one() {
   echo "$bytes"
 }
 
-modes=(alone shm null shadow shadownull)
+modes=(alone shm shadow)
 echo "| threads | mode | ns per call per thread | million calls/s | bytes per call | trace GB/s |"
 echo "|---:|---|---:|---:|---:|---:|"
 for t in "${threads[@]}"; do
@@ -82,9 +82,7 @@ for t in "${threads[@]}"; do
     case $m in
     alone) name="the library alone" ;;
     shm) name="recording, trace on $dir" ;;
-    null) name="recording, trace to /dev/null" ;;
     shadow) name="shadow (the library beside itself), trace on $dir" ;;
-    shadownull) name="shadow, trace to /dev/null" ;;
     esac
     echo "| $t | $name | ${ns[$m]} | ${mc[$m]} | $per | $gbs |"
   done

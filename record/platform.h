@@ -27,18 +27,37 @@ bool IsOwnCode(const void* address);
 // The folder this library was loaded from, with a trailing separator.
 bool OwnFolder(char* out, size_t size);
 
-// The value of an environment variable, or false.
-bool GetEnv(const char* name, char* out, size_t size);
-// Reads a whole small file into `out` (NUL terminated); false if absent.
-bool ReadSmallFile(const char* path, char* out, size_t size);
+// The value of an environment variable: absent, set (in `out`, NUL
+// terminated), or longer than `size` - 1 bytes (`out` is then empty).
+enum EnvStatus { kEnvAbsent = 0, kEnvSet = 1, kEnvTooLong = 2 };
+int GetEnv(const char* name, char* out, size_t size);
+// The length of an environment variable's value (0 when absent).
+uint64_t EnvLength(const char* name);
+// Reads up to `size` bytes of a file into `out`, `*length` of them; false if
+// it cannot be opened.
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length);
 // The size and SHA-256 of a file; false if it cannot be read.
 bool HashFile(const char* path, uint64_t* size, unsigned char sha[32]);
 
-// The trace file: created (truncated) for writing.
-intptr_t CreateTrace(const char* path, char* why, size_t why_size);
-// Writes all of `n` bytes; false with `why` on failure (a full disk).
+// True when `path` names a file the process has loaded as a module (the
+// target, the recorder, any library): a trace must never be written there.
+bool NamesLoadedModule(const char* path);
+// True when `path` exists and is neither a regular file nor a symbolic
+// link (a FIFO, a device, a folder).
+bool IsSpecialFile(const char* path);
+// The trace file, created new: never an existing file, never through a
+// symbolic link, never anything but a regular file; -1 with `why` (and
+// `*exists` when the name was taken) on failure. On Linux its descriptor is
+// moved out of the numbers a host reuses, and every write first checks that
+// it still refers to the file created.
+intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size);
+// Writes all of `n` bytes; false with `why` on failure (a full disk, the
+// file size limit, a descriptor the host closed or reused). A write never
+// raises a signal in the host (SIGPIPE, SIGXFSZ).
 bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size);
 void CloseTrace(intptr_t file);
+// Lets go of a module the recorder loaded, when the recorder is unloaded.
+void UnloadModule(void* handle);
 
 uint64_t MicrosSinceEpoch();
 uint32_t ProcessId();
@@ -49,6 +68,7 @@ void Message(const char* text);
 [[noreturn]] void Fatal(const char* text);
 
 void* AllocZeroed(size_t n);
+void FreeMem(void* p, size_t n);
 
 // Per-thread storage of one pointer; Exit runs when a thread ends while its
 // value is set (its buffer is flushed then).
@@ -58,9 +78,10 @@ void SetThreadValue(void* v);
 // The trace writer's thread, running `main` until it returns; false where
 // there is none (the calling threads write then). Around a fork `fork_hook`
 // runs with kForkPrepare in the forking thread, then kForkParent in the
-// parent or kForkChild in the child, which has no writer.
+// parent or kForkChild in the child, which has no writer (WatchFork).
 enum ForkPhase { kForkPrepare, kForkParent, kForkChild };
-bool StartWriter(void (*main)(), void (*fork_hook)(ForkPhase));
+bool StartWriter(void (*main)());
+void WatchFork(void (*fork_hook)(ForkPhase));
 void JoinWriter();
 // The writer's queue: one lock, a wait for work (the writer's) and a wait
 // for a spare block (the calling threads'), both under the lock.
@@ -125,10 +146,13 @@ inline void Unlock(SpinLock* l) {
     Store(&l->word, 0);
 }
 
-// Implemented by the recorder, called by the platform layer.
+// Implemented by the recorder, called by the platform layer. ThreadExit
+// gives back the value the thread's slot holds from then on. Unload runs
+// when the library is unloaded or the process exits (`unloading` false
+// when it is known to be the exit).
 void Initialise();
-void ThreadExit(void* value);
-void ProcessExit();
+void* ThreadExit(void* value);
+void ProcessExit(bool unloading);
 
 } // namespace vxrec
 

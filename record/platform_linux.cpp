@@ -13,11 +13,14 @@
 #endif
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,12 +31,22 @@ pthread_key_t g_key;
 pthread_once_t g_key_once = PTHREAD_ONCE_INIT;
 __thread void* tl_value = nullptr;
 
+bool g_key_made = false;
+
+// After the recorder's thread-exit work the thread's slot holds what
+// ThreadExit gives back (not the key: setting that again would run this once
+// more), so that a call from a later key destructor is counted.
 void KeyExit(void* v) {
-    ThreadExit(v);
+    tl_value = ThreadExit(v);
 }
 void MakeKey() {
-    pthread_key_create(&g_key, KeyExit);
+    g_key_made = pthread_key_create(&g_key, KeyExit) == 0;
 }
+
+// The trace's file, as created: every write checks that the descriptor
+// still refers to it.
+dev_t g_trace_dev = 0;
+ino_t g_trace_ino = 0;
 
 void CopyOut(char* out, size_t size, const char* s) {
     size_t n = strlen(s);
@@ -101,61 +114,174 @@ bool OwnFolder(char* out, size_t size) {
     return true;
 }
 
-bool GetEnv(const char* name, char* out, size_t size) {
+int GetEnv(const char* name, char* out, size_t size) {
+    out[0] = '\0';
     const char* v = getenv(name);
     if (v == nullptr) {
-        return false;
+        return kEnvAbsent;
+    }
+    if (strlen(v) + 1 > size) {
+        return kEnvTooLong;
     }
     CopyOut(out, size, v);
-    return true;
+    return kEnvSet;
 }
 
-bool ReadSmallFile(const char* path, char* out, size_t size) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+uint64_t EnvLength(const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr ? strlen(v) : 0;
+}
+
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length) {
+    *length = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     size_t n = 0;
-    while (n + 1 < size) {
-        const ssize_t r = read(fd, out + n, size - 1 - n);
+    while (n < size) {
+        const ssize_t r = read(fd, out + n, size - n);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
         if (r <= 0) {
             break;
         }
         n += static_cast<size_t>(r);
     }
-    out[n] = '\0';
     close(fd);
+    *length = n;
     return true;
 }
 
-intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool NamesLoadedModule(const char* path) {
+    struct stat want;
+    if (stat(path, &want) != 0) {
+        return false;
+    }
+    struct Search {
+        struct stat want;
+        bool found;
+    } search = {want, false};
+    struct stat exe;
+    if (stat("/proc/self/exe", &exe) == 0 && exe.st_dev == want.st_dev &&
+        exe.st_ino == want.st_ino) {
+        return true;
+    }
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) {
+            Search* s = static_cast<Search*>(data);
+            struct stat st;
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0' &&
+                stat(info->dlpi_name, &st) == 0 && st.st_dev == s->want.st_dev &&
+                st.st_ino == s->want.st_ino) {
+                s->found = true;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+bool IsSpecialFile(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size) {
+    *exists = false;
+    // O_EXCL: never an existing file (nor a FIFO, which would block the
+    // host here); O_NOFOLLOW: never through a link planted in its place.
+    const int fd =
+        open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
+        *exists = errno == EEXIST;
         CopyOut(why, why_size, strerror(errno));
         return -1;
     }
-    return fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        CopyOut(why, why_size, "not a regular file");
+        return -1;
+    }
+    // Out of the low numbers a host hands out and reuses: daemons close
+    // every descriptor they do not know and open their own files, which
+    // would then take the trace's number.
+    int high = -1;
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+        const rlim_t cap =
+            rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > 65536 ? 65536 : rl.rlim_cur;
+        for (rlim_t floor = cap > 64 ? cap - 64 : 3; high < 0 && floor >= 3; floor /= 2) {
+            high = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(floor));
+        }
+    }
+    if (high >= 0) {
+        close(fd);
+    } else {
+        high = fd;
+    }
+    g_trace_dev = st.st_dev;
+    g_trace_ino = st.st_ino;
+    return high;
 }
 
 bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size) {
+    const int fd = static_cast<int>(file);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != g_trace_dev || st.st_ino != g_trace_ino) {
+        CopyOut(why, why_size,
+                "its descriptor no longer refers to it (the host closed or reused it)");
+        return false;
+    }
+    // SIGPIPE and SIGXFSZ (a pipe whose reader left, the file size limit)
+    // are blocked around the write, so that the write fails instead of
+    // ending the host; one it raised is taken back before they are
+    // unblocked, unless the host had one pending already.
+    sigset_t quiet, old, before;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGPIPE);
+    sigaddset(&quiet, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &quiet, &old);
+    sigpending(&before);
     const char* c = static_cast<const char*>(p);
+    bool ok = true;
     while (n > 0) {
-        const ssize_t w = write(static_cast<int>(file), c, n);
+        const ssize_t w = write(fd, c, n);
         if (w < 0 && errno == EINTR) {
             continue;
         }
         if (w <= 0) {
-            CopyOut(why, why_size, w < 0 ? strerror(errno) : "nothing written");
-            return false;
+            const int e = errno;
+            CopyOut(why, why_size, w < 0 ? strerror(e) : "nothing written");
+            const int sig = e == EPIPE ? SIGPIPE : (e == EFBIG ? SIGXFSZ : 0);
+            if (sig != 0 && !sigismember(&before, sig) && !sigismember(&old, sig)) {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, sig);
+                const struct timespec zero = {0, 0};
+                sigtimedwait(&one, nullptr, &zero);
+            }
+            ok = false;
+            break;
         }
         c += w;
         n -= static_cast<size_t>(w);
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
 }
 
 void CloseTrace(intptr_t file) {
     close(static_cast<int>(file));
+}
+
+void UnloadModule(void* handle) {
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
 }
 
 uint64_t MicrosSinceEpoch() {
@@ -187,6 +313,10 @@ void Fatal(const char* text) {
 
 void* AllocZeroed(size_t n) {
     return calloc(1, n);
+}
+
+void FreeMem(void* p, size_t) {
+    free(p);
 }
 
 void* ThreadValue() {
@@ -233,9 +363,13 @@ void AfterForkChild() {
 }
 } // namespace
 
-bool StartWriter(void (*main)(), void (*fork_hook)(ForkPhase)) {
-    g_writer_main = main;
+void WatchFork(void (*fork_hook)(ForkPhase)) {
     g_fork_hook = fork_hook;
+    pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
+}
+
+bool StartWriter(void (*main)()) {
+    g_writer_main = main;
     // Blocks the host's signals in the writer, so that they go to the host's
     // own threads as before.
     sigset_t all, old;
@@ -243,9 +377,6 @@ bool StartWriter(void (*main)(), void (*fork_hook)(ForkPhase)) {
     pthread_sigmask(SIG_SETMASK, &all, &old);
     const bool ok = pthread_create(&g_writer, nullptr, WriterThread, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (ok) {
-        pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
-    }
     return ok;
 }
 
@@ -292,13 +423,21 @@ void Pause() {
 
 // Set up when the host loads the library, before its first call: a target
 // that cannot be used ends the process before the host starts its work.
-// Flushed when the library is unloaded or the process exits.
+// Flushed when the library is unloaded or the process exits; either way the
+// thread-exit destructor goes with it, so that a thread ending after an
+// unload does not run code that is no longer there. (At exit the loader
+// keeps every module mapped until the end, so the target's unload in
+// ProcessExit is harmless there.)
 __attribute__((constructor)) static void OnLoad() {
     Initialise();
 }
 
 __attribute__((destructor)) static void OnUnload() {
-    ProcessExit();
+    ProcessExit(true);
+    if (g_key_made) {
+        pthread_key_delete(g_key);
+        g_key_made = false;
+    }
 }
 
 } // namespace vxrec

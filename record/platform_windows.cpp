@@ -41,11 +41,16 @@ __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
 __declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
 __declspec(dllimport) BOOL __stdcall TerminateProcess(HANDLE, unsigned);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void*, size_t, DWORD, DWORD);
+__declspec(dllimport) BOOL __stdcall VirtualFree(void*, size_t, DWORD);
 __declspec(dllimport) DWORD __stdcall TlsAlloc(void);
 __declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
 __declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD, void*);
 __declspec(dllimport) BOOL __stdcall InitOnceExecuteOnce(INIT_ONCE*, InitOnceFn, void*, void**);
 __declspec(dllimport) BOOL __stdcall SwitchToThread(void);
+__declspec(dllimport) BOOL __stdcall FreeLibrary(void*);
+__declspec(dllimport) BOOL __stdcall TlsFree(DWORD);
+__declspec(dllimport) DWORD __stdcall GetFileType(HANDLE);
+__declspec(dllimport) DWORD __stdcall GetFileAttributesA(const char*);
 
 // The compiler references _fltused from every object that uses floating
 // point; the C runtime's start-up code normally defines it.
@@ -175,16 +180,27 @@ bool OwnFolder(char* out, size_t size) {
     return cut != 0;
 }
 
-bool GetEnv(const char* name, char* out, size_t size) {
+int GetEnv(const char* name, char* out, size_t size) {
+    out[0] = '\0';
     const DWORD n = GetEnvironmentVariableA(name, out, static_cast<DWORD>(size));
-    if (n == 0 || n >= size) {
-        out[0] = '\0';
-        return false;
+    if (n == 0) {
+        return GetLastError() == 203 /* ERROR_ENVVAR_NOT_FOUND */ ? kEnvAbsent : kEnvSet;
     }
-    return true;
+    if (n >= size) {
+        out[0] = '\0';
+        return kEnvTooLong;
+    }
+    return kEnvSet;
 }
 
-bool ReadSmallFile(const char* path, char* out, size_t size) {
+uint64_t EnvLength(const char* name) {
+    char one[1];
+    const DWORD n = GetEnvironmentVariableA(name, one, 1);
+    return n > 0 ? n - 1 : 0;
+}
+
+bool ReadWholeFile(const char* path, char* out, size_t size, size_t* length) {
+    *length = 0;
     HANDLE f = CreateFileA(path, 0x80000000ul /* GENERIC_READ */, 1 /* FILE_SHARE_READ */, nullptr,
                            3 /* OPEN_EXISTING */, 0x80, nullptr);
     if (f == kInvalidHandle) {
@@ -192,20 +208,45 @@ bool ReadSmallFile(const char* path, char* out, size_t size) {
     }
     DWORD n = 0;
     size_t total = 0;
-    while (total + 1 < size &&
-           ReadFile(f, out + total, static_cast<DWORD>(size - 1 - total), &n, nullptr) && n > 0) {
+    while (total < size &&
+           ReadFile(f, out + total, static_cast<DWORD>(size - total), &n, nullptr) && n > 0) {
         total += n;
     }
-    out[total] = '\0';
     CloseHandle(f);
+    *length = total;
     return true;
 }
 
-intptr_t CreateTrace(const char* path, char* why, size_t why_size) {
+bool NamesLoadedModule(const char* path) {
+    // The loader matches a full path against the modules it has loaded.
+    void* h = nullptr;
+    return GetModuleHandleExA(0x2 /* UNCHANGED_REFCOUNT */, path, &h) != 0 && h != nullptr;
+}
+
+bool IsSpecialFile(const char* path) {
+    // A device or pipe name, or a folder; CreateTrace's file type check
+    // refuses the devices this cannot tell.
+    const DWORD a = GetFileAttributesA(path);
+    const bool pipe = path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\';
+    return pipe || (a != kInvalid && (a & 0x10 /* DIRECTORY */) != 0);
+}
+
+intptr_t CreateTrace(const char* path, bool* exists, char* why, size_t why_size) {
+    *exists = false;
+    // CREATE_NEW: never an existing file; FILE_FLAG_OPEN_REPARSE_POINT: a
+    // link planted under the name is never followed.
     HANDLE f = CreateFileA(path, 0x40000000ul /* GENERIC_WRITE */, 1 /* FILE_SHARE_READ */, nullptr,
-                           2 /* CREATE_ALWAYS */, 0x80, nullptr);
+                           1 /* CREATE_NEW */, 0x80 | 0x00200000ul, nullptr);
     if (f == kInvalidHandle) {
-        SystemMessage(GetLastError(), path, why, why_size);
+        const DWORD e = GetLastError();
+        *exists = e == 80 /* ERROR_FILE_EXISTS */ || e == 183 /* ERROR_ALREADY_EXISTS */;
+        SystemMessage(e, path, why, why_size);
+        return -1;
+    }
+    // A regular file only: not a named pipe or a device.
+    if (GetFileType(f) != 1 /* FILE_TYPE_DISK */) {
+        CloseHandle(f);
+        CopyOut(why, why_size, "not a regular file");
         return -1;
     }
     return reinterpret_cast<intptr_t>(f);
@@ -228,6 +269,12 @@ bool WriteAll(intptr_t file, const void* p, size_t n, char* why, size_t why_size
 
 void CloseTrace(intptr_t file) {
     CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+void UnloadModule(void* handle) {
+    if (handle != nullptr) {
+        FreeLibrary(handle);
+    }
 }
 
 uint64_t MicrosSinceEpoch() {
@@ -278,6 +325,10 @@ void* AllocZeroed(size_t n) {
     return VirtualAlloc(nullptr, n, 0x1000 | 0x2000, 0x04);
 }
 
+void FreeMem(void* p, size_t) {
+    VirtualFree(p, 0, 0x8000 /* MEM_RELEASE */);
+}
+
 void* ThreadValue() {
     return TlsGetValue(g_tls);
 }
@@ -304,9 +355,10 @@ namespace {
 SpinLock g_queue = {0};
 }
 
-bool StartWriter(void (*)(), void (*)(ForkPhase)) {
+bool StartWriter(void (*)()) {
     return false;
 }
+void WatchFork(void (*)(ForkPhase)) {}
 void JoinWriter() {}
 void QueueLock() {
     Lock(&g_queue);
@@ -328,7 +380,6 @@ void Pause() {
 } // namespace vxrec
 
 extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
-    (void)reserved;
     switch (reason) {
     case 1: // DLL_PROCESS_ATTACH
         vxrec::g_module = module;
@@ -336,11 +387,17 @@ extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reser
         return vxrec::g_tls != vxrec::kInvalid;
     case 3: // DLL_THREAD_DETACH: the thread's last block
         if (vxrec::g_tls != vxrec::kInvalid) {
-            vxrec::ThreadExit(TlsGetValue(vxrec::g_tls));
+            TlsSetValue(vxrec::g_tls, vxrec::ThreadExit(TlsGetValue(vxrec::g_tls)));
         }
         return 1;
     case 0: // DLL_PROCESS_DETACH: every thread's last block, the summary
-        vxrec::ProcessExit();
+        // A null `reserved` is FreeLibrary: the target goes too (so that a
+        // later load records again), and the TLS slot.
+        vxrec::ProcessExit(reserved == nullptr);
+        if (reserved == nullptr && vxrec::g_tls != vxrec::kInvalid) {
+            TlsFree(vxrec::g_tls);
+            vxrec::g_tls = vxrec::kInvalid;
+        }
         return 1;
     default:
         return 1;

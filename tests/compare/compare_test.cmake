@@ -60,7 +60,7 @@ if(MODE STREQUAL "build-mingw")
     -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
     -I${SOURCE_DIR}/tools/svg
     -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tools/cases -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
-    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/record -I${SOURCE_DIR}/tools/entry ${sources} -o ${TOOL_EXE})
+    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/format -I${SOURCE_DIR}/tools/entry ${sources} -o ${TOOL_EXE})
   message(STATUS "built ${TOOL_EXE}")
 elseif(MODE STREQUAL "digest")
   run_tool(out rc ${LIB} ${LIB} --cases 20000 --seed 7 --json)

@@ -41,7 +41,7 @@ def digest(p):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("wine", "host", "recorder", "dll", "compare", "readobj", "work"):
+    for opt in ("wine", "host", "unload-host", "recorder", "dll", "compare", "readobj", "work"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
@@ -68,6 +68,9 @@ def main():
     host = os.path.join(app, os.path.basename(a.host))
     trace = os.path.join(a.work, "windows.trace")
 
+    for path in os.listdir(a.work):
+        if path.endswith(".trace") or ".trace." in path:
+            os.remove(os.path.join(a.work, path))
     want = digest(run([a.wine, a.host]))
     p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
                                  "VARDIMOX_RECORD_FILE": win(trace)})
@@ -90,6 +93,9 @@ def main():
     if not re.search(r"cannot load the target [^\n]*windows_test\.py: [^\n%]*windows_test\.py",
                      p.stderr):
         fail("a target that is not a DLL:\n" + p.stdout + p.stderr)
+
+    hostile(a, host, want)
+    unloading(a, app)
 
     out = run([a.wine, a.compare, "--trace", win(trace), win(a.dll)]).stdout
     if "result: the same bits" not in out or not re.search(r"from 4 threads|recorded calls", out):
@@ -169,6 +175,68 @@ def main():
                   "its recorded x87 control word 0x037f, %d in 0x027f (the same crossings as the "
                   "Wine trace on Linux)" % (len(inputs(wine_side[False])),
                                             len(inputs(wine_side[True]))))
+
+
+def hostile(a, host, want):
+    """The Windows forms of the hostile settings: the trace is created new
+    (CREATE_NEW), never over the DLL, never blocking on a named pipe; the
+    settings file may start with a byte-order mark. The host always gets its
+    results."""
+    env = {"VARDIMOX_RECORD_TARGET": win(a.dll)}
+    taken = os.path.join(a.work, "taken.trace")
+    open(taken, "w").write("the host's own data\n")
+    size = os.path.getsize(a.dll)
+    cases = [
+        (win(taken), r"^vardimox-record: the trace \S+ exists and is left as it is; recording "
+         r"to \S+taken-1\.trace\r?\n$"),
+        (win(a.dll), r"names a module this process has loaded: it is never written"),
+        ("\\\\.\\pipe\\vardimox-no-reader", r"is not a regular file: it is never written"),
+        ("NUL", r"cannot create the trace NUL: not a regular file"),
+    ]
+    for path, pattern in cases:
+        env["VARDIMOX_RECORD_FILE"] = path
+        p = run([a.wine, host], env=env)
+        if digest(p) != want or not re.search(pattern, p.stderr):
+            fail("trace %s: %s" % (path, p.stdout + p.stderr))
+    if open(taken).read() != "the host's own data\n" or os.path.getsize(a.dll) != size:
+        fail("an existing file was written")
+    info = run([a.wine, a.compare, "--trace-info", win(os.path.join(a.work, "taken-1.trace"))]).stdout
+    if "end: complete" not in info or "not recorded: 0 calls" not in info:
+        fail("the numbered trace:\n" + info)
+    # The settings file beside the recorder, with a byte-order mark and an
+    # unknown key.
+    app = os.path.dirname(host)
+    ini = os.path.join(app, "Vardimox.record.ini")
+    with open(ini, "wb") as f:
+        f.write(b"\xef\xbb\xbftarget=" + win(a.dll).encode() + b"\r\ntrace=ini.trace\r\n"
+                b"colour=blue\r\n")
+    p = run([a.wine, host])
+    os.remove(ini)
+    if digest(p) != want or "unknown setting colour ignored" not in p.stderr or \
+       not os.path.exists(os.path.join(app, "ini.trace")):
+        fail("the settings file: " + p.stdout + p.stderr)
+
+
+def unloading(a, app):
+    """A host that loads the recording library, unloads it while a thread
+    that called it runs, and loads it again: the second load records again,
+    into a trace of its own, and the first trace has its end."""
+    shutil.copy(a.unload_host, app)
+    host = os.path.join(app, os.path.basename(a.unload_host))
+    trace = os.path.join(a.work, "unload.trace")
+    p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                                 "VARDIMOX_RECORD_FILE": win(trace)})
+    if "ok" not in p.stdout:
+        fail("the unloading host: " + p.stdout + p.stderr)
+    counts = []
+    for path in (trace, os.path.join(a.work, "unload-1.trace")):
+        info = run([a.wine, a.compare, "--trace-info", win(path)]).stdout
+        m = re.search(r"(\d+) records in", info)
+        if "end: complete" not in info or not m:
+            fail("%s:\n%s" % (path, info))
+        counts.append(int(m.group(1)))
+    if counts != [3001, 3000]:
+        fail("the unloading host's traces hold %s records" % counts)
 
 
 def struct_double(hexbits):

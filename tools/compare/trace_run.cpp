@@ -595,6 +595,10 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"b\": " + vxjson::String(o_.libs.back()) +
             ", \"records\": " + std::to_string(all.cases) + ", \"torn_tail\": " +
             (reader_.torn().empty() ? "null" : vxjson::String(reader_.torn())) +
+            ", \"incomplete\": " +
+            (reader_.Ending().empty() ? "null" : vxjson::String(reader_.Ending())) +
+            ", \"not_recorded\": " +
+            (reader_.ended() ? std::to_string(reader_.end().not_recorded()) : "null") +
             ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
             ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
             ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
@@ -633,9 +637,15 @@ int TraceRun::Report(double seconds, bool read_error) {
                 o_.ignore_fp_state ? " in the default floating-point state (--ignore-fp-state)"
                                    : "",
                 seconds);
-    if (!reader_.torn().empty()) {
-        std::printf("torn tail: %s (the complete blocks before it were replayed)\n",
-                    reader_.torn().c_str());
+    // What the trace does not hold: the end of an incomplete one, the calls
+    // the recorder counted but could not record.
+    const std::string ending = reader_.Ending();
+    if (!ending.empty()) {
+        std::printf("trace: %s (the complete blocks before it were replayed)\n", ending.c_str());
+    }
+    if (reader_.ended()) {
+        std::printf("not recorded: %" PRIu64 " calls (counted by the recorder)\n",
+                    reader_.end().not_recorded());
     }
     if (!two() && !h.has_fp_flags && !o_.ignore_flags) {
         std::printf("the trace holds no exception flags: its calls are compared by their bits "
@@ -649,13 +659,14 @@ int TraceRun::Report(double seconds, bool read_error) {
     if (status == 2) {
         std::printf("\nresult: UNREADABLE TRACE: %s\n", reader_.error().c_str());
     } else if (status == 0) {
-        std::printf(
-            all.runtime != 0
-                ? "\nresult: the same bits from every entry point on every recorded call, "
-                  "but for the C runtime's share\n"
-                : "\nresult: the same bits from every entry point on every recorded call\n");
+        std::printf(all.runtime != 0
+                        ? "\nresult: the same bits from every entry point on every recorded "
+                          "call, but for the C runtime's share%s\n"
+                        : "\nresult: the same bits from every entry point on every recorded "
+                          "call%s\n",
+                    ending.empty() ? "" : ("; trace " + ending).c_str());
     } else {
-        std::printf("result: DIFFERENT\n");
+        std::printf("result: DIFFERENT%s\n", ending.empty() ? "" : ("; trace " + ending).c_str());
     }
     return vxjson::StdoutWritten(kTool) ? status : 2;
 }

@@ -94,6 +94,58 @@ std::string FpStateText(uint32_t env) {
     return buf;
 }
 
+// "invalid, inexact" (FpFlag bits), "none" for 0.
+std::string FpFlagsText(uint8_t f) {
+    static const char* const kNames[] = {"invalid",   "divide-by-zero", "overflow",
+                                         "underflow", "inexact",        "denormal"};
+    std::string s;
+    for (int i = 0; i < 6; ++i) {
+        if (f & (1u << i)) {
+            s += (s.empty() ? "" : ", ") + std::string(kNames[i]);
+        }
+    }
+    return s.empty() ? "none" : s;
+}
+
+// The end record's counts of calls not recorded, one line each reason.
+void PrintNotRecorded(const End& e) {
+    std::printf("not recorded: %" PRIu64 " calls\n", e.not_recorded());
+    const struct {
+        uint64_t n;
+        const char* why;
+    } reasons[] = {
+        {e.reentered, "made in a signal handler during a recorded call of the same thread"},
+        {e.after_exit, "made by a thread after the recorder's thread-exit work"},
+        {e.no_memory, "no memory for the thread's buffer"},
+        {e.stopped, "made after the recording stopped"},
+    };
+    for (const auto& r : reasons) {
+        if (r.n != 0) {
+            std::printf("  %" PRIu64 " %s\n", r.n, r.why);
+        }
+    }
+    if (e.candidate_fp != 0) {
+        std::printf("shadow calls after which the candidate had changed the floating-point state "
+                    "(put back): %" PRIu64 "\n",
+                    e.candidate_fp);
+    }
+    if (e.shadow_skipped != 0) {
+        std::printf("shadow calls not compared: %" PRIu64 " (the candidate's queue was full, or "
+                    "its process had ended)\n",
+                    e.shadow_skipped);
+    }
+    static const char* const kStates[] = {"", "the shadow candidate crashed (signal %u)\n",
+                                          "the shadow candidate ended its process\n",
+                                          "the shadow candidate hung and was ended\n"};
+    if (e.shadow_state >= 1 && e.shadow_state <= 3) {
+        std::printf(kStates[e.shadow_state], e.shadow_detail);
+    }
+    if (e.forks != 0) {
+        std::printf("children forked without exec: %" PRIu64 " (their calls are not recorded)\n",
+                    e.forks);
+    }
+}
+
 } // namespace
 
 std::string RecordInputsJson(const Record& r) {
@@ -135,7 +187,7 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
     }
     const Header& h = reader.header();
     uint64_t calls[kEntries] = {}, diffs[kEntries] = {};
-    std::map<uint32_t, uint64_t> threads, envs;
+    std::map<uint32_t, uint64_t> threads, envs, fp_flags;
     uint64_t records = 0;
     Record r;
     while (reader.Next(&r)) {
@@ -143,6 +195,7 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
         ++calls[r.entry];
         ++threads[r.thread];
         ++envs[r.env];
+        ++fp_flags[r.fp_flags];
         if (r.shadow_differs()) {
             ++diffs[r.entry];
         }
@@ -152,6 +205,9 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
                             ", \"entry_point\": " + Json(kEntryNames[r.entry]) +
                             ", \"inputs\": " + RecordInputsJson(r) +
                             ", \"outputs\": " + OutJson(r, r.out);
+            if (h.has_fp_flags) {
+                s += ", \"fp_flags\": " + Json(FpFlagsText(r.fp_flags));
+            }
             if (r.shadow_differs()) {
                 s += ", \"shadow\": " + OutJson(r, r.shadow);
             }
@@ -163,9 +219,10 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
                      reader.error().c_str(), records);
         return 2;
     }
+    const std::string ending = reader.Ending();
     if (dump) {
-        if (!reader.torn().empty()) {
-            std::fprintf(stderr, "%s: torn tail: %s\n", program, reader.torn().c_str());
+        if (!ending.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program, ending.c_str());
         }
         return 0;
     }
@@ -226,11 +283,24 @@ int InfoMain(const std::string& path, bool dump, const char* program) {
     for (const auto& e : envs) {
         std::printf("%-56s %12" PRIu64 "\n", FpStateText(e.first).c_str(), e.second);
     }
-    std::printf(
-        "\n%s\n",
-        reader.torn().empty()
-            ? "end: complete, every block read back"
-            : ("torn tail: " + reader.torn() + "; every block before it read back").c_str());
+    // The sticky exception flags the calls raised, each set as one call
+    // raised it all.
+    if (h.has_fp_flags) {
+        std::printf("\n%-56s %12s\n", "exception flags raised", "calls");
+        for (const auto& f : fp_flags) {
+            std::printf("%-56s %12" PRIu64 "\n", FpFlagsText(static_cast<uint8_t>(f.first)).c_str(),
+                        f.second);
+        }
+    }
+    std::printf("\n");
+    if (reader.ended()) {
+        std::printf("end: complete, every block read back\n");
+        PrintNotRecorded(reader.end());
+    } else if (ending.empty()) {
+        std::printf("end: complete, every block read back\n");
+    } else {
+        std::printf("end: %s; every block before it read back\n", ending.c_str());
+    }
     return 0;
 }
 

@@ -13,8 +13,8 @@
 
 namespace vxtrace {
 
-// Exit status: 0 the trace reads to its end (a torn tail included), 2 it
-// cannot be read. `program` prefixes the messages.
+// Exit status: 0 the trace reads to its end (an incomplete trace or a torn
+// tail included: what was written reads), 2 it cannot be read. `program` prefixes the messages.
 int InfoMain(const std::string& path, bool dump, const char* program);
 
 // A record's inputs as a JSON object.

@@ -6,6 +6,12 @@
 #include <cinttypes>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 namespace vxtrace {
 
 namespace {
@@ -27,7 +33,31 @@ Reader::~Reader() {
 bool Reader::Open(const std::string& path) {
     path_ = path;
     MakeCrc32c(&crc_, true);
+    // A regular file only: a FIFO or a device would block the reader or
+    // never end. On POSIX the file is opened without blocking and checked
+    // by its descriptor, so that the check is of the file read.
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
+        error_ = "'" + path + "' is not a regular file";
+        return false;
+    }
     file_ = std::fopen(path.c_str(), "rb");
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            error_ = "'" + path + "' is not a regular file";
+            return false;
+        }
+        file_ = fdopen(fd, "rb");
+        if (file_ == nullptr) {
+            ::close(fd);
+        }
+    }
+#endif
     if (file_ == nullptr) {
         error_ = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
@@ -112,12 +142,96 @@ bool Reader::Open(const std::string& path) {
         std::memcpy(header_.runtime_sha, &h[at + 8], 32);
         header_.has_machine = true;
     }
+    header_.has_fp_flags = header_.version >= 3 && (header_.flags & kFlagFpFlags) != 0;
     offset_ = header_.bytes;
     return true;
 }
 
+// Whether a block (or the end record) with a matching CRC starts anywhere
+// at or after `from`: then a length field that runs past the end of the
+// file is damage, not a torn tail.
+bool Reader::BlockFollows(uint64_t from) {
+    std::vector<unsigned char> chunk(1u << 16);
+    std::vector<unsigned char> payload;
+    for (uint64_t base = from; base + kBlockHeader <= size_;) {
+        std::fseek(file_, static_cast<long>(base), SEEK_SET);
+        const size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
+        if (n < 4) {
+            break;
+        }
+        for (size_t i = 0; i + 4 <= n; ++i) {
+            const uint32_t magic = Get32(&chunk[i]);
+            if (magic != kBlockMagic && magic != kEndMagic) {
+                continue;
+            }
+            const uint64_t at = base + i;
+            unsigned char head[kBlockHeader];
+            std::fseek(file_, static_cast<long>(at), SEEK_SET);
+            if (std::fread(head, 1, kBlockHeader, file_) != kBlockHeader) {
+                continue;
+            }
+            const uint32_t length = Get32(head + 4);
+            if (length > kMaxBlockPayload || at + kBlockHeader + length > size_) {
+                continue;
+            }
+            payload.resize(length);
+            if (std::fread(payload.data(), 1, length, file_) == length &&
+                Crc32cUpdate(crc_, Crc32cUpdate(crc_, 0, head, 20), payload.data(), length) ==
+                    Get32(head + 20)) {
+                return true;
+            }
+        }
+        base += n - 3;
+    }
+    return false;
+}
+
+bool Reader::ReadEnd(const unsigned char* head, uint32_t length) {
+    if (length != kEndPayload) {
+        error_ = "'" + path_ + "': the end record at offset " + std::to_string(offset_) +
+                 " has a damaged length (damaged trace)";
+        return false;
+    }
+    unsigned char p[kEndPayload];
+    if (std::fread(p, 1, kEndPayload, file_) != kEndPayload) {
+        error_ = "cannot read '" + path_ + "'";
+        return false;
+    }
+    if (Crc32cUpdate(crc_, Crc32cUpdate(crc_, 0, head, 20), p, kEndPayload) != Get32(head + 20)) {
+        error_ = "'" + path_ + "': the end record at offset " + std::to_string(offset_) +
+                 " does not match its CRC (damaged trace)";
+        return false;
+    }
+    end_.blocks = Get64(p + kEndBlocks);
+    end_.records = Get64(p + kEndRecords);
+    end_.reentered = Get64(p + kEndReentered);
+    end_.after_exit = Get64(p + kEndAfterExit);
+    end_.no_memory = Get64(p + kEndNoMemory);
+    end_.stopped = Get64(p + kEndStopped);
+    end_.forks = Get64(p + kEndForks);
+    end_.candidate_fp = Get64(p + kEndCandidateFp);
+    end_.shadow_skipped = Get64(p + kEndShadowSkipped);
+    end_.shadow_state = Get32(p + kEndShadowState);
+    end_.shadow_detail = Get32(p + kEndShadowState + 4);
+    offset_ += kBlockHeader + kEndPayload;
+    if (offset_ != size_) {
+        error_ = "'" + path_ + "': " + std::to_string(size_ - offset_) +
+                 " bytes after the end record (damaged trace)";
+        return false;
+    }
+    if (end_.blocks != blocks_ || end_.records != records_read_) {
+        error_ = "'" + path_ + "': the end record counts " + std::to_string(end_.blocks) +
+                 " blocks and " + std::to_string(end_.records) + " records, the trace holds " +
+                 std::to_string(blocks_) + " and " + std::to_string(records_read_) +
+                 " (damaged trace)";
+        return false;
+    }
+    ended_ = true;
+    return false;
+}
+
 bool Reader::NextBlock() {
-    if (offset_ == size_) {
+    if (offset_ == size_ || ended_) {
         return false;
     }
     const uint64_t left = size_ - offset_;
@@ -133,12 +247,29 @@ bool Reader::NextBlock() {
     }
     const uint32_t magic = Get32(head);
     const uint32_t length = Get32(head + 4);
-    if (magic != kBlockMagic || length > kMaxBlockPayload) {
+    if (magic == kEndMagic && header_.version >= 3) {
+        return ReadEnd(head, length);
+    }
+    if (magic != kBlockMagic) {
         error_ = "'" + path_ + "': no valid block at offset " + std::to_string(offset_) +
                  " (damaged trace)";
         return false;
     }
-    if (left < kBlockHeader + static_cast<uint64_t>(length)) {
+    if (length > kMaxBlockPayload || left < kBlockHeader + static_cast<uint64_t>(length)) {
+        // Past the end of the file: a torn last block, unless a whole block
+        // follows, which a torn write cannot leave: then the length is
+        // damaged.
+        if (BlockFollows(offset_ + 4)) {
+            error_ = "'" + path_ + "': the block at offset " + std::to_string(offset_) +
+                     " has a damaged length field (" + std::to_string(length) +
+                     " bytes; whole blocks follow it) (damaged trace)";
+            return false;
+        }
+        if (length > kMaxBlockPayload) {
+            error_ = "'" + path_ + "': no valid block at offset " + std::to_string(offset_) +
+                     " (damaged trace)";
+            return false;
+        }
         torn_ = "the last block is torn: " + std::to_string(left) + " of its " +
                 std::to_string(kBlockHeader + length) + " bytes at offset " +
                 std::to_string(offset_);
@@ -161,23 +292,39 @@ bool Reader::NextBlock() {
         }
         return false;
     }
-    offset_ += kBlockHeader + length;
     block_thread_ = Get32(head + 8);
     block_records_ = Get32(head + 12);
     block_env_ = Get32(head + 16);
+    // A count its payload cannot hold (an empty block included) is damage.
+    static const unsigned kMinRecord = [] {
+        unsigned m = kMaxRecord;
+        for (uint8_t e = 0; e < kEntries; ++e) {
+            m = LayoutOf(e, 0).size < m ? LayoutOf(e, 0).size : m;
+        }
+        return m;
+    }();
+    if (block_records_ == 0 || block_records_ > length / kMinRecord) {
+        error_ = "'" + path_ + "': the block at offset " + std::to_string(offset_) + " claims " +
+                 std::to_string(block_records_) + " records in " + std::to_string(length) +
+                 " bytes (damaged trace)";
+        return false;
+    }
+    offset_ += kBlockHeader + length;
     seen_in_block_ = 0;
     at_ = 0;
+    in_block_ = true;
     ++blocks_;
     return true;
 }
 
 bool Reader::Next(Record* r) {
-    while (at_ >= block_.size()) {
-        if (!block_.empty() && seen_in_block_ != block_records_) {
+    while (!in_block_ || at_ >= block_.size()) {
+        if (in_block_ && seen_in_block_ != block_records_) {
             error_ = "'" + path_ + "': a block holds " + std::to_string(seen_in_block_) +
                      " records, its header says " + std::to_string(block_records_);
             return false;
         }
+        in_block_ = false;
         block_.clear();
         at_ = 0;
         if (!NextBlock()) {
@@ -194,6 +341,9 @@ bool Reader::Next(Record* r) {
     if (left < 8) {
         return damaged("cut short");
     }
+    if (seen_in_block_ == block_records_) {
+        return damaged("more records than its block's count");
+    }
     r->entry = p[0];
     r->flags = p[1];
     if (r->entry >= kEntries) {
@@ -204,9 +354,19 @@ bool Reader::Next(Record* r) {
         (r->entry == kIntersectCircles && (r->flags & kRefMask) == kRefIsSlot1)) {
         return damaged("unknown flags");
     }
+    if ((r->flags & kShadowDiffers) != 0 && (header_.flags & kFlagShadow) == 0) {
+        return damaged("a shadow difference in a trace whose header announces no shadow run");
+    }
     const Layout l = LayoutOf(r->entry, r->flags);
-    if (Get16(p + 2) != l.size || l.size > left) {
+    // Up to version 2 the length is a u16; from 3 a u8, then the call's
+    // exception flags.
+    const unsigned length = header_.version >= 3 ? p[2] : Get16(p + 2);
+    r->fp_flags = header_.version >= 3 ? p[3] : 0;
+    if (length != l.size || l.size > left) {
         return damaged("wrong length");
+    }
+    if ((r->fp_flags & ~kFpAll) != 0 || (r->fp_flags != 0 && !header_.has_fp_flags)) {
+        return damaged("unknown exception flags");
     }
     r->layout = l;
     r->index = next_index_++;
@@ -242,7 +402,17 @@ bool Reader::Next(Record* r) {
     }
     at_ += l.size;
     ++seen_in_block_;
+    ++records_read_;
     return true;
+}
+
+std::string Reader::Ending() const {
+    if (header_.version >= 3 && !ended_) {
+        return "incomplete (no end record): " + std::to_string(blocks_) +
+               (blocks_ == 1 ? " block read" : " blocks read") +
+               (torn_.empty() ? "" : "; " + torn_);
+    }
+    return torn_.empty() ? "" : "torn tail: " + torn_;
 }
 
 std::string HexBits(uint64_t u) {

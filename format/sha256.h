@@ -4,8 +4,8 @@
 // SHA-256 (FIPS 180-4), small and self-contained: the trace's header names
 // the recorded library by the hash of its file, so a replay can tell which
 // build made the trace. Needs no runtime.
-#ifndef VARDIMOX_RECORD_SHA256_H
-#define VARDIMOX_RECORD_SHA256_H
+#ifndef VARDIMOX_FORMAT_SHA256_H
+#define VARDIMOX_FORMAT_SHA256_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -15,8 +15,8 @@
 //
 // Nothing here allocates or needs a C runtime (the Windows recording library
 // includes it), and no loop is one a compiler would turn into memset.
-#ifndef VARDIMOX_RECORD_CRC32C_H
-#define VARDIMOX_RECORD_CRC32C_H
+#ifndef VARDIMOX_FORMAT_CRC32C_H
+#define VARDIMOX_FORMAT_CRC32C_H
 
 #include <stddef.h>
 #include <stdint.h>

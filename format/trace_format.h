@@ -8,8 +8,8 @@
 // bits of its IEEE 754 pattern, so a trace written on one platform reads back
 // on any other. Nothing here allocates or needs a C or C++ runtime: the
 // Windows recording library includes it without either.
-#ifndef VARDIMOX_RECORD_TRACE_FORMAT_H
-#define VARDIMOX_RECORD_TRACE_FORMAT_H
+#ifndef VARDIMOX_FORMAT_TRACE_FORMAT_H
+#define VARDIMOX_FORMAT_TRACE_FORMAT_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -21,13 +21,19 @@ namespace vxtrace {
 // The format version this code writes and reads. A reader refuses a trace
 // of a higher version rather than guess at a layout it does not know, and
 // reads every lower one. Version 2 added the machine and the C runtime to
-// the header.
-constexpr uint32_t kFormatVersion = 2;
+// the header; version 3 the sticky exception flags of each call (the
+// record's byte 3, with kFlagFpFlags) and the end record.
+constexpr uint32_t kFormatVersion = 3;
 
 // "VXTRACE" and a NUL: the first eight bytes of every trace.
 constexpr unsigned char kFileMagic[8] = {'V', 'X', 'T', 'R', 'A', 'C', 'E', 0};
 // "VXBK": the first four bytes of every block.
 constexpr uint32_t kBlockMagic = 0x4b425856u;
+// "VXEN": the first four bytes of the end record, a block of its own with
+// the block's header (thread, count and environment 0) that the recorder
+// writes last, at a clean finish. A version 3 trace without it is
+// incomplete: its host was killed, or is still writing it.
+constexpr uint32_t kEndMagic = 0x4e455856u;
 
 // The header's fixed part; the target's and the candidate's file names
 // follow it (u16 length, the bytes), then from version 2 the machine: the
@@ -66,6 +72,33 @@ enum HeaderField : size_t {
     kHdrArch = 104,      // 16 bytes "x86_64", "x86", "aarch64", ..., NUL padded
 };
 constexpr uint32_t kFlagShadow = 1;
+// Version 3: each record's byte 3 holds the sticky exception flags its call
+// raised (FpFlag); without the flag (processors where they are not read)
+// that byte is 0.
+constexpr uint32_t kFlagFpFlags = 2;
+
+// The end record's payload: u64 counts, in this order.
+enum EndField : size_t {
+    kEndBlocks = 0,         // the blocks of records written before it
+    kEndRecords = 8,        // the records in them
+    kEndReentered = 16,     // calls not recorded: made while the same thread's
+                            // record was in progress (a signal handler)
+    kEndAfterExit = 24,     // calls not recorded: made by a thread after the
+                            // recorder's thread-exit work (a later key destructor)
+    kEndNoMemory = 32,      // calls not recorded: no memory for a thread's buffer
+    kEndStopped = 40,       // calls not recorded: made after the recording stopped
+                            // (the size limit)
+    kEndForks = 48,         // children forked without exec; their calls are not
+                            // recorded
+    kEndCandidateFp = 56,   // shadow calls after which the candidate had changed
+                            // the floating-point control state (put back)
+    kEndShadowSkipped = 64, // shadow calls not compared: the helper's queue
+                            // was full, or the helper had ended
+    kEndShadowState = 72,   // u32 what became of the shadow's helper (0 it
+                            // finished, 1 it crashed, 2 it exited, 3 it hung
+                            // and was ended), u32 the signal or exit status
+    kEndPayload = 80,
+};
 
 // The entry points, numbered as a record's first byte stores them
 // (tools/entry/vardimox_entries.h lists them).
@@ -92,7 +125,8 @@ enum RefMode : uint8_t {
 enum ResultKind : uint8_t { kResNone, kResInt, kResDouble, kResPoint };
 
 // What a record of each entry point stores, after its 8-byte head (entry,
-// flags, u16 record length, i32 result for kResInt, else 0):
+// flags, the record length, i32 result for kResInt, else 0; the length is a
+// u16 up to version 2, a u8 followed by the call's FpFlag bits from 3):
 //   ints     the int arguments, 4 bytes each, padded to 8;
 //   values   the by-value double arguments, in parameter order (a point
 //            argument as x then y);
@@ -175,6 +209,7 @@ inline Layout LayoutOf(uint8_t entry, uint8_t flags) {
 
 // The largest record: the line with a reference of its own and a shadow part.
 constexpr unsigned kMaxRecord = 8 + 8 * 7 + 8 * 6 + 8 * 6 + 8 + 8 * 6;
+static_assert(kMaxRecord < 256, "a record's length must fit its byte");
 
 // The floating-point control state of the calling thread on x86: the x87
 // control word in the low 16 bits (precision and rounding of the x87 unit,
@@ -202,6 +237,12 @@ enum FpFlag : uint8_t {
 // others differ where the library skips an operation that cannot change a
 // result.
 constexpr uint8_t kFpTrapFlags = kFpInvalid | kFpDivByZero | kFpOverflow;
+constexpr uint8_t kFpAll = 63;
+
+// FpFlag from MXCSR's sticky bits (0 IE, 1 DE, 2 ZE, 3 OE, 4 UE, 5 PE).
+inline uint8_t FpFlagsOfMxcsr(uint32_t mxcsr) {
+    return static_cast<uint8_t>((mxcsr & 1u) | ((mxcsr >> 1) & 0x1eu) | ((mxcsr & 2u) << 4));
+}
 
 // Little-endian stores and loads, byte by byte: the same bytes on every host.
 inline void Put32(unsigned char* p, uint32_t v) {

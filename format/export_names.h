@@ -6,8 +6,8 @@
 // from the one list of entry points (tools/entry/vardimox_entries.h). The
 // recording library and the tools' loader both bind by these names. Nothing
 // here needs a C or C++ runtime.
-#ifndef VARDIMOX_RECORD_EXPORT_NAMES_H
-#define VARDIMOX_RECORD_EXPORT_NAMES_H
+#ifndef VARDIMOX_FORMAT_EXPORT_NAMES_H
+#define VARDIMOX_FORMAT_EXPORT_NAMES_H
 
 #include "trace_format.h"
 

@@ -6,8 +6,8 @@
 // by (glibc, for one, runs FMA variants where the CPU has FMA), and on
 // Windows which DLL a loaded module imports atan from. Header-only and free
 // of any runtime: the Windows recording library includes it without one.
-#ifndef VARDIMOX_RECORD_MACHINE_H
-#define VARDIMOX_RECORD_MACHINE_H
+#ifndef VARDIMOX_FORMAT_MACHINE_H
+#define VARDIMOX_FORMAT_MACHINE_H
 
 #include <stddef.h>
 #include <stdint.h>
