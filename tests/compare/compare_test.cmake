@@ -10,8 +10,6 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=refuse     a library missing ValidPoints (-DFIXTURE), a file that is
 #                     not a library, and bad usage: exit 2 with a message that
 #                     names the file and the export.
-#   -DMODE=build-mingw  build the Windows tool with MinGW-w64 g++ (-DGXX) into
-#                     -DTOOL_EXE.
 # -DTOOL the tool (with -DEMULATOR before it under Wine), -DSOURCE_DIR the
 # sources, -DWORK a scratch folder, -DCASES the generated cases to run, -DMATH
 # (agree) the library the summary must name as both sides' atan and cos.
@@ -46,21 +44,7 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
-if(MODE STREQUAL "build-mingw")
-  # The tool, its pictures and its trace replay (tools/trace, less
-  # vardimox-trace's main).
-  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/loader/*.cpp
-    ${SOURCE_DIR}/tools/svg/*.cpp ${SOURCE_DIR}/tools/trace/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tools/trace/main\\.cpp$")
-  # -I src and -fno-math-errno: the tool decides which crossings go through
-  # atan and cos with the routine's own inline tests.
-  run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
-    -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
-    -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tests/shared -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
-    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/format ${sources} -o ${TOOL_EXE})
-  message(STATUS "built ${TOOL_EXE}")
-elseif(MODE STREQUAL "agree")
+if(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK} ${OTHER_ARGS} -DVARDIMOX_BUILD_TESTS=OFF
     -DVARDIMOX_BUILD_EXAMPLES=OFF -DVARDIMOX_BUILD_TOOLS=OFF -DVARDIMOX_INSTALL=OFF)
