@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     BIND(assign, NAME("??4CFloatPoint@@QAEAAV0@ABV0@@Z", "??4CFloatPoint@@QEAAAEAV0@AEBV0@@Z"));
     BIND(equal, NAME("??8CFloatPoint@@QAEHAAV0@@Z", "??8CFloatPoint@@QEAAHAEAV0@@Z"));
     BIND(minus, NAME("??GCFloatPoint@@QAE?AV0@AAV0@@Z", "??GCFloatPoint@@QEAA?AV0@AEAV0@@Z"));
-    BIND(distance, NAME("?Distance@CFloatPoint@@QAENAAV1@@Z", "?Distance@CFloatPoint@@QEAANAEAV1@@Z"));
+    BIND(distance,
+         NAME("?Distance@CFloatPoint@@QAENAAV1@@Z", "?Distance@CFloatPoint@@QEAANAEAV1@@Z"));
     BIND(modulo, NAME("?GetModulo@CFloatPoint@@QAENXZ", "?GetModulo@CFloatPoint@@QEAANXZ"));
     BIND(modulo_square,
          NAME("?GetModuloSquare@CFloatPoint@@QAENXZ", "?GetModuloSquare@CFloatPoint@@QEAANXZ"));
@@ -126,14 +127,14 @@ int main(int argc, char** argv) {
     printf("CFloatPoint() = (%.17g, %.17g)\n", a.x, a.y);
     ctor_xy(&a EDX_ARG, 3.0, 4.0);
     ctor_iii(&b EDX_ARG, 1, 0, 2);
-    printf("CFloatPoint(3.0, 4.0) = (%.17g, %.17g), CFloatPoint(1, 0, 2) = (%.17g, %.17g)\n",
-           a.x, a.y, b.x, b.y);
+    printf("CFloatPoint(3.0, 4.0) = (%.17g, %.17g), CFloatPoint(1, 0, 2) = (%.17g, %.17g)\n", a.x,
+           a.y, b.x, b.y);
     assign(&c EDX_ARG, &a);
     printf("operator=: (%.17g, %.17g), operator==: %d\n", c.x, c.y, equal(&c EDX_ARG, &a));
     minus(&a EDX_ARG, &d, &b);
     printf("operator-: (%.17g, %.17g)\n", d.x, d.y);
-    printf("Distance: %.17g, GetModulo: %.17g, GetModuloSquare: %.17g\n",
-           distance(&a EDX_ARG, &b), modulo(&a EDX_ARG), modulo_square(&a EDX_ARG));
+    printf("Distance: %.17g, GetModulo: %.17g, GetModuloSquare: %.17g\n", distance(&a EDX_ARG, &b),
+           modulo(&a EDX_ARG), modulo_square(&a EDX_ARG));
     set_point(&b EDX_ARG, 6.0, 0.0);
     printf("SetPoint(6.0, 0.0): (%.17g, %.17g)\n", b.x, b.y);
 

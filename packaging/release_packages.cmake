@@ -24,7 +24,13 @@ foreach(kind IN ITEMS win32 win64 linux)
   foreach(config IN ITEMS Release Debug)
     run(${CMAKE_COMMAND} --build ${tree} --config ${config})
   endforeach()
-  run(${CMAKE_COMMAND} -E chdir ${tree} cpack --config ${tree}/CPackConfig.cmake -C "Release;Debug")
+  # Both configurations into one package, as the package presets pack them
+  # (one argument: run() would split the list).
+  execute_process(COMMAND cpack --config ${tree}/CPackConfig.cmake -C "Release;Debug"
+    WORKING_DIRECTORY ${tree} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cpack in ${tree} failed (${rc}):\n${out}${err}")
+  endif()
   file(GLOB made ${tree}/packages/Vardimox-*.zip ${tree}/packages/Vardimox-*.tar.gz)
   list(LENGTH made n)
   if(NOT n EQUAL 1)

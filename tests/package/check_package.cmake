@@ -127,8 +127,10 @@ if(KIND MATCHES "^win")
   find_program(MINGW_GCC NAMES ${gcc_name} REQUIRED)
   run(${MINGW_GCC} -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
     -I${root}/include ${root}/examples/windows_loadlibrary.c -o ${root}/bin/windows_loadlibrary.exe)
+  # (One argument: run() would split the list.)
+  string(REPLACE ";" "\\;" host "${wine};${root}/bin/windows_loadlibrary.exe")
   foreach(dll IN ITEMS Vardimox.dll Z:${root}/bin/msvcrt/Vardimox.dll Z:${root}/bin/VardimoxD.dll)
-    run(${CMAKE_COMMAND} "-DHOST=${wine};${root}/bin/windows_loadlibrary.exe" -DDLL=${dll}
+    run(${CMAKE_COMMAND} "-DHOST=${host}" -DDLL=${dll}
       -P ${source}/tests/windows/loadlibrary_test.cmake)
   endforeach()
   message(STATUS "examples/windows_loadlibrary.c, built from the package, calls every entry point "
