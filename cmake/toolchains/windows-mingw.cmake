@@ -18,7 +18,9 @@ endif()
 find_program(CMAKE_C_COMPILER NAMES ${vardimox_mingw}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${vardimox_mingw}-g++ REQUIRED)
 set(CMAKE_FIND_ROOT_PATH /usr/${vardimox_mingw})
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# --no-insert-timestamp: GNU ld writes the time of linking into the PE
+# header; without it no two builds of a tool are the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 find_program(VARDIMOX_WINE NAMES wine)
 if(VARDIMOX_WINE)
