@@ -4,7 +4,9 @@
 """Checks the pages of an unpacked package: each of the pages a host team
 reads first is there, and every link of every page (to a page and its
 heading, a picture, the header, an example) reaches its target inside the
-unpacked tree, with the docs' own link check (tests/docs/samples.py).
+unpacked tree, with the docs' own link check (tests/docs/samples.py). No
+page speaks of the machine it was written on ("here", "this machine"): a
+reader takes it for their own.
 
     links.py ROOT"""
 import os
@@ -17,6 +19,7 @@ import samples  # noqa: E402
 PAGES = ["README.md", "CHANGELOG.md", "RELEASES", "LICENSE", "docs/windows.md", "docs/tools.md",
          "docs/behaviour.md", "docs/compatibility.md"]
 PICTURE = re.compile(r"""src="([^"]+)\"""")
+MACHINE = re.compile(r"\b(here|this machine|these machines)\b", re.I)
 
 
 def main():
@@ -29,7 +32,14 @@ def main():
         with open(os.path.join(root, page), encoding="utf-8") as f:
             lines = f.read().split("\n")
         samples.check_links(root, page, lines, faults)
+        fence = None
         for i, line in enumerate(lines):
+            m = samples.FENCE.match(line)
+            if m and (fence is None or m.group(1) == fence):
+                fence = None if fence else m.group(1)
+            if not fence and MACHINE.search(line):
+                faults.append(f"{page}:{i + 1}: '{MACHINE.search(line).group(1)}': say what was run "
+                              "on what instead")
             for target in PICTURE.findall(line):
                 if not os.path.exists(os.path.join(root, os.path.dirname(page), target)):
                     faults.append(f"{page}:{i + 1}: picture '{target}': no such file")

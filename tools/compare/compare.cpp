@@ -53,8 +53,8 @@ const char kTool[] = "vardimox-compare";
 const char kUsage[] =
     "usage: vardimox-compare A B [options]\n"
     "  A, B          two builds of the library (.so or .dll) exporting the 14 entry points\n"
-    "  --cases N     generated cases after the shared table (default 100000000, about\n"
-    "                a minute; 0 runs the shared table alone; at most 1000000000000)\n"
+    "  --cases N     generated cases after the shared table (default 100000000; 0 runs\n"
+    "                the shared table alone; at most 1000000000000)\n"
     "  --seed S      seed of the generated cases (default 1)\n"
     "  --show K      print the first K differences in full (default 10)\n"
     "  --strict-nan  count NaN results that differ in sign or payload as differences\n"
