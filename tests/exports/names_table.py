@@ -35,6 +35,21 @@ def from_export_names(tree):
     return rows + [(name, name, name) for name in plain]
 
 
+def from_entries(tree):
+    """(entry point, x86 name, x64 name) from tools/entry/vardimox_entries.h,
+    the one table of the fourteen entry points: X(id, shown, demangled,
+    itanium, msvc_x86, msvc_x64, ...) for each."""
+    with open(os.path.join(tree, "tools", "entry", "vardimox_entries.h"), encoding="utf-8") as f:
+        text = f.read()
+    body = text[text.index("#define VARDIMOX_ENTRIES(X)"):]
+    body = body[:body.index("\n\n")]
+    rows = []
+    for call in re.split(r"\bX\(", body)[1:]:
+        strings = re.findall(r'"([^"]*)"', call)
+        rows.append((strings[1], strings[3], strings[4]))
+    return rows
+
+
 # The list the table is made from.
 ENTRIES = from_export_names
 
