@@ -38,7 +38,8 @@ foreach(kind IN ITEMS win32 win64 linux)
     endif()
     add_test(NAME release.wine-${kind}
       COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all
-        WINEDLLOVERRIDES=mscoree,mshtml= ${lock} ${VARDIMOX_WINE} wineboot --init)
+        WINEDLLOVERRIDES=mscoree,mshtml= ${lock} ${CMAKE_COMMAND} -DWINE=${VARDIMOX_WINE}
+        -P ${PROJECT_SOURCE_DIR}/tests/windows/wine_prefix.cmake)
     set_tests_properties(release.wine-${kind} PROPERTIES FIXTURES_SETUP wine-${kind})
   endif()
   add_test(NAME release.package-${kind}
