@@ -6,13 +6,26 @@
 # and VARDIMOX_TOOLS_ONLY: the tools' own targets, with the project's
 # exact-arithmetic options (vardimox_target), linked statically. The package
 # trees install them; the test trees run them under Wine.
-#   VARDIMOX_MINGW_TOOLS_DIR  the folder the programs land in
+#   VARDIMOX_MINGW_TOOLS_DIR  the folder the programs land in (empty without
+#                             MinGW-w64: a test tree then skips what runs them)
 #   vardimox_mingw_tools      the target that builds them (on every build)
 include(ExternalProject)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(vardimox_mingw_arch x64)
+  set(vardimox_mingw_gxx x86_64-w64-mingw32-g++)
 else()
   set(vardimox_mingw_arch x86)
+  set(vardimox_mingw_gxx i686-w64-mingw32-g++)
+endif()
+set(VARDIMOX_MINGW_TOOLS_DIR "")
+find_program(VARDIMOX_MINGW_TOOLS_GXX NAMES ${vardimox_mingw_gxx})
+if(NOT VARDIMOX_MINGW_TOOLS_GXX)
+  if(VARDIMOX_PACKAGE_TOOLS)
+    message(FATAL_ERROR "${vardimox_mingw_gxx} not found: the package's Windows tools are built "
+      "with it (Debian: g++-mingw-w64-i686, g++-mingw-w64-x86-64)")
+  endif()
+  message(STATUS "${vardimox_mingw_gxx} not found: the tests of the Windows tools are skipped")
+  return()
 endif()
 set(VARDIMOX_MINGW_TOOLS_DIR ${PROJECT_BINARY_DIR}/mingw-tools/bin)
 set(vardimox_mingw_programs vardimox-compare vardimox-trace vardimox-cli crt_share
