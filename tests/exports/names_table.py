@@ -21,10 +21,10 @@ PAGE = "docs/windows.md"
 
 
 def from_export_names(tree):
-    """(entry point, x86 name, x64 name) from record/export_names.h: its
+    """(entry point, x86 name, x64 name) from format/export_names.h: its
     three member blocks (x64, x86, Itanium) and the four plain names; the
     members' signatures are their Itanium names demangled."""
-    with open(os.path.join(tree, "record", "export_names.h"), encoding="utf-8") as f:
+    with open(os.path.join(tree, "format", "export_names.h"), encoding="utf-8") as f:
         text = f.read()
     blocks = re.search(r"#if defined\(_WIN64\)(.*?)#elif defined\(_WIN32\)(.*?)#else(.*?)#endif(.*?)\};",
                        text, re.S)
