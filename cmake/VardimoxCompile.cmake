@@ -117,11 +117,12 @@ endfunction()
 #    the compiler's command line, which CodeView records in every object,
 #    holds no path of the build tree either.
 #  - cl.exe has no such option; its debug builds name their folders.
+#  - MinGW-w64 gcc (the Windows tools) writes DWARF as on Linux.
 function(vardimox_prefix_map target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC")
     return()
   endif()
-  if(WIN32)
+  if(WIN32 AND NOT MINGW)
     set(options -ffile-compilation-dir=. "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
   else()
     set(options "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."

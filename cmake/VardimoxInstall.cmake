@@ -18,8 +18,23 @@ install(TARGETS Vardimox EXPORT VardimoxTargets
   LIBRARY DESTINATION ${VARDIMOX_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${VARDIMOX_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(VARDIMOX_PACKAGE_TOOLS)
+  # A package is read unpacked, before anything is installed: the user pages
+  # lie at its root in the layout of the source tree, so that every link
+  # between them, to the pictures, the header and the examples works in the
+  # unpacked tree (tests/package/links.py).
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${PROJECT_SOURCE_DIR}/RELEASES ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${PROJECT_SOURCE_DIR}/SECURITY.md DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs
+    FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.png")
+  install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION bench)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
+    FILES_MATCHING PATTERN "*.c" PATTERN "*.cpp" PATTERN "*.h")
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 if(WIN32)
   install(FILES "$<TARGET_FILE_DIR:Vardimox>/$<TARGET_FILE_BASE_NAME:Vardimox>.pdb"
     DESTINATION ${VARDIMOX_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)

@@ -221,14 +221,19 @@ function(vardimox_windows_console target)
   endif()
 endfunction()
 
-# Cross-built hosts run under Wine, in one prefix per build tree, made once
-# before them by the windows.prefix test; on Windows itself they run as they
-# are. vardimox_windows_test(<test>...) gives tests that run a Windows program
-# the prefix.
+# Cross-built hosts run under Wine, in a prefix made once before them by the
+# windows.prefix test; on Windows itself they run as they are.
+# vardimox_windows_test(<test>...) gives tests that run a Windows program the
+# prefix. A prefix is about 1.2 GB, nearly all of a Windows test tree: the
+# presets give every tree of one architecture the same one (build/wine-x86,
+# build/wine-x64), which the first tree to need it makes; by default a tree
+# has its own.
+set(VARDIMOX_WINE_PREFIX "${PROJECT_BINARY_DIR}/wineprefix" CACHE PATH
+  "The Wine prefix the cross-built Windows programs run in (shared by trees of one architecture)")
 set(VARDIMOX_WINE_ENV "")
 if(CMAKE_CROSSCOMPILING)
   set(VARDIMOX_WINE_ENV
-    "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
+    "WINEPREFIX=${VARDIMOX_WINE_PREFIX}"
     "WINEDEBUG=-all"
     "WINEDLLOVERRIDES=mscoree,mshtml=")
 endif()

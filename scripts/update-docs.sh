@@ -9,5 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release
+python3 tests/exports/names_table.py --source . --write
+python3 tests/release/packages_list.py --source . --write
 VARDIMOX_UPDATE_DOCS=1 ctest --test-dir build/release --no-tests=error -R '^(docs\.samples|svg\.pictures)$' --output-on-failure
 git --no-pager diff --stat -- '*.md' docs/img 2>/dev/null || true

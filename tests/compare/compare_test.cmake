@@ -12,8 +12,6 @@ cmake_minimum_required(VERSION 3.25)
 #                     names the file and the export.
 #   -DMODE=digest     run -DLIB against itself on the cases of one seed: the
 #                     digest of the case stream is -DDIGEST, on every platform.
-#   -DMODE=build-mingw  build the Windows tool with MinGW-w64 g++ (-DGXX) into
-#                     -DTOOL_EXE.
 # -DTOOL the tool (with -DEMULATOR before it under Wine), -DSOURCE_DIR the
 # sources, -DWORK a scratch folder, -DCASES the generated cases to run, -DMATH
 # (agree) the library the summary must name as both sides' atan and cos.
@@ -48,21 +46,7 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
-if(MODE STREQUAL "build-mingw")
-  # The tool, its pictures and its trace replay (tools/trace, less
-  # vardimox-trace's main).
-  file(GLOB sources ${SOURCE_DIR}/tools/compare/*.cpp ${SOURCE_DIR}/tools/loader/*.cpp
-    ${SOURCE_DIR}/tools/svg/*.cpp ${SOURCE_DIR}/tools/trace/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tools/trace/main\\.cpp$")
-  # -I src and -fno-math-errno: the tool decides which crossings go through
-  # atan and cos with the routine's own inline tests.
-  run(${GXX} -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
-    -ffp-contract=off -fno-math-errno -fexcess-precision=fast -static -I${SOURCE_DIR}/include -I${SOURCE_DIR}/src
-    -I${SOURCE_DIR}/tools/svg
-    -I${SOURCE_DIR}/tools/json -I${SOURCE_DIR}/tools/cases -I${SOURCE_DIR}/tools/compare -I${SOURCE_DIR}/tools/loader
-    -I${SOURCE_DIR}/tools/trace -I${SOURCE_DIR}/format -I${SOURCE_DIR}/tools/entry ${sources} -o ${TOOL_EXE})
-  message(STATUS "built ${TOOL_EXE}")
-elseif(MODE STREQUAL "digest")
+if(MODE STREQUAL "digest")
   run_tool(out rc ${LIB} ${LIB} --cases 20000 --seed 7 --json)
   expect_rc("${rc}" 0 "${out}" "${LIB} against itself")
   if(NOT out MATCHES "\"cases_digest\": \"${DIGEST}\"")

@@ -1,14 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
-# Builds tools/crt/crt_share.c with MinGW-w64 gcc (-DGCC) and runs it (under
-# -DEMULATOR where cross-built) in -DWORK:
+# Runs crt_share.exe (-DEXE, under -DEMULATOR where cross-built) in -DWORK:
 #   - the DLL (-DDLL) against itself: both control words measured, exit 0 and
 #     the same crossings;
 #   - a file that is not a DLL: exit 2, the file named.
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
 
-set(exe ${WORK}/crt_share.exe)
-run(${GCC} -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
-  -I${SOURCE_DIR}/include ${SOURCE_DIR}/tools/crt/crt_share.c -o ${exe})
+set(exe ${EXE})
 
 # Under Wine a program sees the Linux tree as drive Z:.
 function(windows_path var)

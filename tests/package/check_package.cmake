@@ -1,53 +1,84 @@
 cmake_minimum_required(VERSION 3.25)
 # The release packages hold what a host team needs, checked by listing the
-# archive (scripts/test-all.sh runs this after each package workflow):
+# archive and using it as unpacked:
 #   cmake -DKIND=win32|win64|linux -DBUILD_DIR=build/package-<kind> -P check_package.cmake
-# Windows: both DLLs with the debug PDB and both import libraries, the header,
-# the CMake package, the tools (needing no redistributable: their imports are
-# system DLLs only) and record/ with both recording DLLs. Linux: the same for
-# the shared libraries, and a pkg-config file per configuration.
+#   cmake -DKIND=... -DPACKAGES=<folder> -DWORK=<folder> [-DWINEPREFIX=<prefix>] -P ...
+# (the release-packages tree runs the second form on its release folder).
+# Every file of the archive against its listing (windows.txt, linux.txt):
+# nothing missing, nothing unlisted. The Windows tools and the recording
+# DLLs import system DLLs only (no redistributable). Every link of the pages
+# works inside the unpacked tree (links.py).
 # Then what the package does as unpacked: vardimox-cli prints the text of the
 # documentation's samples (the Windows one under Wine, from the DLL beside it
 # and from the debug DLL) and draws its near-tie picture; on Linux
 # examples/first_host.cpp builds with pkg-config against each configuration's
 # library and runs.
 # Relative to the folder it is run from (the tree's root in the suite).
-get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
-file(GLOB archives ${BUILD_DIR}/packages/Vardimox-*-${KIND}.zip
-  ${BUILD_DIR}/packages/Vardimox-*-${KIND}-*.tar.gz ${BUILD_DIR}/packages/Vardimox-*-${KIND}.tar.gz)
+if(NOT PACKAGES)
+  get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
+  set(PACKAGES ${BUILD_DIR}/packages)
+endif()
+if(NOT WORK)
+  set(WORK ${BUILD_DIR}/package-check)
+endif()
+if(NOT WINEPREFIX)
+  set(WINEPREFIX ${BUILD_DIR}/wineprefix)
+endif()
+file(GLOB archives ${PACKAGES}/Vardimox-*-${KIND}.zip ${PACKAGES}/Vardimox-*-${KIND}-*.tar.gz
+  ${PACKAGES}/Vardimox-*-${KIND}.tar.gz)
 list(LENGTH archives n)
 if(NOT n EQUAL 1)
-  message(FATAL_ERROR "expected one ${KIND} package in ${BUILD_DIR}/packages, found: ${archives}")
+  message(FATAL_ERROR "expected one ${KIND} package in ${PACKAGES}, found: ${archives}")
 endif()
-set(work ${BUILD_DIR}/package-check)
+set(work ${WORK})
 file(REMOVE_RECURSE ${work})
 file(ARCHIVE_EXTRACT INPUT ${archives} DESTINATION ${work})
 file(GLOB root LIST_DIRECTORIES true ${work}/*)
 
-set(common include/Vardimox.h lib/cmake/Vardimox/VardimoxConfig.cmake
-  lib/cmake/Vardimox/VardimoxConfigVersion.cmake lib/cmake/Vardimox/VardimoxTargets.cmake
-  lib/cmake/Vardimox/VardimoxTargets-release.cmake lib/cmake/Vardimox/VardimoxTargets-debug.cmake
-  share/doc/Vardimox/LICENSE)
+# Every file against the listing.
 if(KIND MATCHES "^win")
-  set(wanted bin/Vardimox.dll bin/VardimoxD.dll bin/VardimoxD.pdb lib/Vardimox.lib
-    lib/VardimoxD.lib bin/vardimox-compare.exe bin/vardimox-trace.exe bin/vardimox-cli.exe
-    record/Vardimox.dll record/VardimoxD.dll)
+  set(listing ${CMAKE_CURRENT_LIST_DIR}/windows.txt)
 else()
-  set(wanted lib/libVardimox.so.1 lib/libVardimoxD.so.1 bin/vardimox-compare bin/vardimox-trace
-    bin/vardimox-cli record/libVardimox.so.1 record/libVardimoxD.so.1 lib/pkgconfig/vardimox.pc
-    lib/pkgconfig/vardimoxD.pc)
+  set(listing ${CMAKE_CURRENT_LIST_DIR}/linux.txt)
 endif()
-foreach(f IN LISTS common wanted)
-  if(NOT EXISTS ${root}/${f})
-    message(FATAL_ERROR "${f} missing from ${archives}")
+file(STRINGS ${listing} patterns REGEX "^[^#]")
+file(GLOB_RECURSE present RELATIVE ${root} ${root}/*)
+set(faults "")
+set(regexes "")
+foreach(pattern IN LISTS patterns)
+  string(REPLACE "." "\\." regex "${pattern}")
+  string(REPLACE "*" "[^/]*" regex "^${regex}$")
+  list(APPEND regexes "${regex}")
+  set(hits "${present}")
+  list(FILTER hits INCLUDE REGEX "${regex}")
+  if(NOT hits)
+    list(APPEND faults "missing: ${pattern}")
   endif()
 endforeach()
+foreach(f IN LISTS present)
+  set(listed OFF)
+  foreach(regex IN LISTS regexes)
+    if(f MATCHES "${regex}")
+      set(listed ON)
+      break()
+    endif()
+  endforeach()
+  if(NOT listed)
+    list(APPEND faults "not in ${listing}: ${f}")
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " faults)
+  message(FATAL_ERROR "${archives}:\n  ${faults}")
+endif()
+list(LENGTH present count)
+message(STATUS "${archives}: its ${count} files are those listed")
 
 # The tools and the recording DLLs import system DLLs only.
 if(KIND MATCHES "^win")
   find_program(READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
   foreach(f IN ITEMS bin/vardimox-compare.exe bin/vardimox-trace.exe bin/vardimox-cli.exe
-      record/Vardimox.dll record/VardimoxD.dll)
+      bin/crt_share.exe record/Vardimox.dll record/VardimoxD.dll)
     execute_process(COMMAND ${READOBJ} --coff-imports ${root}/${f} OUTPUT_VARIABLE imports)
     string(REGEX MATCHALL "Name: [^\n]+\\.dll" dlls "${imports}")
     foreach(dll IN LISTS dlls)
@@ -58,11 +89,13 @@ if(KIND MATCHES "^win")
     endforeach()
   endforeach()
 endif()
-message(STATUS "${archives} holds everything listed")
+message(STATUS "the tools and the recording DLLs import system DLLs only")
 
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 find_program(PYTHON NAMES python3 REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/../common.cmake)
+run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/links.py ${root})
+message(STATUS "${last_output}")
 # run(), and what it printed.
 function(run_and_say)
   run(${ARGN})
@@ -75,7 +108,7 @@ if(KIND MATCHES "^win")
   # The packaged CLI finds the DLL beside it; --lib takes the debug one. (Under
   # Wine the Linux tree is drive Z:.)
   find_program(WINE NAMES wine REQUIRED)
-  set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${BUILD_DIR}/wineprefix WINEDEBUG=-all
+  set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml= ${WINE})
   run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${wine}
     ${root}/bin/vardimox-cli.exe)
@@ -83,6 +116,25 @@ if(KIND MATCHES "^win")
     ${root}/bin/vardimox-cli.exe --lib Z:${root}/bin/VardimoxD.dll)
   set(cli ${wine} ${root}/bin/vardimox-cli.exe)
   set(picture Z:${work}/near-tie.svg)
+  # The package's C LoadLibrary host, built from its examples/ against its
+  # header as a host team would, beside the DLL: it loads Vardimox.dll by
+  # name, then the msvcrt variant and the debug DLL by path.
+  if(KIND STREQUAL "win64")
+    set(gcc_name x86_64-w64-mingw32-gcc)
+  else()
+    set(gcc_name i686-w64-mingw32-gcc)
+  endif()
+  find_program(MINGW_GCC NAMES ${gcc_name} REQUIRED)
+  run(${MINGW_GCC} -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror -msse2 -mfpmath=sse
+    -I${root}/include ${root}/examples/windows_loadlibrary.c -o ${root}/bin/windows_loadlibrary.exe)
+  # (One argument: run() would split the list.)
+  string(REPLACE ";" "\\;" host "${wine};${root}/bin/windows_loadlibrary.exe")
+  foreach(dll IN ITEMS Vardimox.dll Z:${root}/bin/msvcrt/Vardimox.dll Z:${root}/bin/VardimoxD.dll)
+    run(${CMAKE_COMMAND} "-DHOST=${host}" -DDLL=${dll}
+      -P ${source}/tests/windows/loadlibrary_test.cmake)
+  endforeach()
+  message(STATUS "examples/windows_loadlibrary.c, built from the package, calls every entry point "
+    "of bin/Vardimox.dll (by name), bin/msvcrt/Vardimox.dll and bin/VardimoxD.dll")
 else()
   run_and_say(${PYTHON} ${source}/tests/package/cli_samples.py ${samples} ${root}/bin/vardimox-cli)
   set(cli ${root}/bin/vardimox-cli)

@@ -1,0 +1,3 @@
+# The 64-bit Windows tools built with MinGW-w64 gcc, cross from Linux.
+set(VARDIMOX_WINDOWS_ARCH x64)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-mingw.cmake)
