@@ -14,6 +14,11 @@
 //                a NaN crossing and return 1
 //   VXF_PAYLOAD  every NaN coordinate either routine writes has its sign
 //                flipped: NaN only
+//   VXF_OVERFLOW IntersectCircleLine raises overflow after every call that
+//                finds two crossings, its results unchanged: other flags at
+//                the default settings, a trap where overflow is unmasked
+//   VXF_ROUND    IntersectCircles sets the rounding downward on its 2000th
+//                call and leaves it so
 //   VXF_FTZ      nothing in the arithmetic: on Linux the fixture is linked
 //                with -ffast-math, whose start-up code turns on flush-to-zero
 //                for the process that loads it; the Windows DLL does the same
@@ -31,6 +36,12 @@
 #define VXF_NANOUT 5
 #define VXF_PAYLOAD 6
 #define VXF_FTZ 7
+#define VXF_OVERFLOW 8
+#define VXF_ROUND 9
+
+#if VXF_FAULT == VXF_ROUND && !defined(_WIN32)
+#include <fenv.h>
+#endif
 
 namespace {
 
@@ -70,6 +81,15 @@ int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
 int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
                                    CFloatPoint* PtOut, CFloatPoint* PtRef) {
     ++circle_calls;
+#if VXF_FAULT == VXF_ROUND
+    if (circle_calls == 2000) {
+#if defined(_WIN32)
+        __builtin_ia32_ldmxcsr((__builtin_ia32_stmxcsr() & ~0x6000u) | 0x2000u);
+#else
+        fesetround(FE_DOWNWARD);
+#endif
+    }
+#endif
 #if VXF_FAULT == VXF_CRASH
     if (circle_calls == 5000) {
         *static_cast<volatile int*>(nullptr) = 1;
@@ -112,6 +132,11 @@ int VARDIMOX_CALL IntersectCircleLine(double cx, double cy, double r, double x1,
 #if VXF_FAULT == VXF_PAST
     if (n == 2) {
         PtOut[2] = PtOut[1];
+    }
+#elif VXF_FAULT == VXF_OVERFLOW
+    if (n == 2) {
+        volatile double big = 0x1p1000;
+        big = big * big;
     }
 #elif VXF_FAULT == VXF_PAYLOAD
     for (int i = 0; i < n; ++i) {

@@ -5,7 +5,7 @@
 # name the fixture (or the file made for the case), the options, the exit
 # status and what the output must say. Included by CMakeLists.txt once the
 # tool is there to test (on Windows compare_exe, built with MinGW-w64).
-set(fault_modes CRASH HANG PAST REF NANOUT PAYLOAD FTZ)
+set(fault_modes CRASH HANG PAST REF NANOUT PAYLOAD FTZ OVERFLOW ROUND)
 if(WIN32)
   # Against the tool the suite builds with MinGW-w64 (compare_exe).
   if(NOT VARDIMOX_SHARED OR NOT compare_exe)
@@ -96,6 +96,17 @@ fault_case(nan-payload payload "--cases 100000" 0
   "IntersectCircleLine +[0-9]+ +[0-9]+ +[1-9][0-9]* +0\n.*result: the same bits")
 fault_case(nan-payload-strict payload "--cases 100000 --strict-nan" 1
   "NaN sign or payload differs")
+fault_case(other-flags overflow "--cases 20000" 1
+  "IntersectCircleLine, the same bits, OTHER EXCEPTION FLAGS\n.*  A: result 2\n.*    flags +[a-z, ]+   <- differs\n  B: result 2\n.*    flags +overflow[a-z, ]*   <- differs\n")
+fault_case(rounding-changed round "--cases 20000 --environment up" 1
+  "B changes the (SSE )?rounding to downward[^\n]* in IntersectCircles on case [0-9]+\n  environment: up\n.*replay: [^\n]* --replay [0-9]+ --environment up\n")
+# A trap is the call's outcome, not the worker's end: the run goes on, and a
+# trap on one side alone is a difference. Processors without trapping
+# floating-point exceptions (most aarch64 cores, qemu) refuse the environment.
+if(WIN32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")
+  fault_case(trap overflow "--cases 20000 --environment trap-overflow" 1
+    "IntersectCircleLine +[0-9]+ +[0-9]+ +0 +[1-9][0-9]*\n.*  A: returned, result 2\n.*  B: trapped on overflow \\(the call did not return\\)   <- differs\n  replay: vardimox-compare [^\n]+ --replay [0-9]+ --environment nearest\\+trap-overflow\n")
+endif()
 # The fast-math start-up code exists for x86 and aarch64 only (GCC's
 # crtfastmath.o): elsewhere the fixture changes nothing.
 if(WIN32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|[xX]86|x86_64|AMD64|amd64)$")

@@ -5,18 +5,19 @@
 //
 //   vardimox-compare A B [--cases N] [--seed S] [--show K] [--strict-nan]
 //                        [--json] [--replay INDEX] [--svg-dir DIR] [--timeout S]
-//                        [--keep-going]
+//                        [--keep-going] [--environment SPEC] [--strict-flags]
 //
 // Runs every entry point of both libraries on the same inputs (the shared
 // table of cases, then N generated ones) and compares every result bit for
-// bit: return values, every record that must be written, and every record
-// that must stay as it was. Each library runs in a worker process of its own
-// (worker.h), so a crash, a hang or a changed floating-point environment is
-// a reported difference, never the end of the tool. Exit status: 0 the same,
-// 1 differences, 2 a usage error, a library that cannot be used, or a report
-// that could not be written.
+// bit: return values, every record that must be written, every record
+// that must stay as it was, and the exception flags each call raises, in
+// the floating-point environments --environment names. Each library runs in a worker process of its
+// own (worker.h), so a crash, a hang or a changed floating-point environment is a reported
+// difference, never the end of the tool. Exit status: 0 the same, 1 differences, 2 a usage error, a
+// library that cannot be used, or a report that could not be written.
 #include "cases.h"
 #include "calls.h"
+#include "fp_state.h"
 #include "library.h"
 #include "math_import.h"
 #include "outcome.h"
@@ -68,10 +69,21 @@ const char kUsage[] =
     "                (default 10)\n"
     "  --keep-going  after a crash, a hang or a changed floating-point environment,\n"
     "                start that library's worker again and go on with the next case\n"
+    "  --environment SPEC  run every call in this floating-point environment: a\n"
+    "                rounding mode (nearest, up, down, zero), ftz, daz, and the\n"
+    "                exceptions to unmask (trap-invalid, trap-zero, trap-overflow,\n"
+    "                trap-underflow, trap-inexact, trap-denormal), joined with '+';\n"
+    "                all: every rounding mode with ftz and daz each off and on;\n"
+    "                several, separated by commas (default nearest)\n"
+    "  --strict-flags  compare the underflow, inexact and denormal flags too (the\n"
+    "                invalid, divide-by-zero and overflow flags are, unless\n"
+    "  --ignore-flags  the bits alone: builds of two compilers, whose comparisons\n"
+    "                with a NaN raise invalid or not, each its own way)\n"
     "  --trace FILE  replay a recorded trace instead (see --trace --help)\n"
     "  -h, --help    print this and exit\n"
     "Counts are decimal digits only. Exit status: 0 the same bits, 1 differences\n"
-    "found (a crash, a hang or a changed floating-point environment among them),\n"
+    "found (other exception flags, a trap, a crash, a hang or a changed\n"
+    "floating-point environment among them),\n"
     "2 usage error, a library that cannot be loaded or lacks an entry point, or a\n"
     "report or picture that could not be written.\n";
 
@@ -139,6 +151,11 @@ struct Options {
     bool strict_runtime = false;
     bool json = false;
     bool keep_going = false;
+    bool strict_flags = false;
+    bool ignore_flags = false;
+    // The environments, each run through every case; the default alone
+    // unless --environment names others.
+    std::vector<FpSpec> envs = std::vector<FpSpec>(1);
     bool replay = false;
     uint64_t replay_index = 0;
     std::string svg_dir;
@@ -174,9 +191,18 @@ std::string Quote(const std::string& s) {
 #endif
 }
 
-std::string ReplayLine(const Options& o, uint64_t index) {
+// The exception flags held against each other.
+uint8_t Compared(const Options& o) {
+    return o.ignore_flags ? 0 : ComparedFlags(o.strict_flags);
+}
+
+// The line that runs case `index` again, in the environment it ran in.
+std::string ReplayLine(const Options& o, uint64_t index, size_t env) {
+    const FpSpec& spec = o.envs[env];
     return std::string(kTool) + " " + Quote(o.a) + " " + Quote(o.b) + " --seed " +
-           std::to_string(o.seed) + " --replay " + std::to_string(index);
+           std::to_string(o.seed) + " --replay " + std::to_string(index) +
+           (spec == FpSpec() ? "" : " --environment " + SpecName(spec)) +
+           (o.strict_flags ? " --strict-flags" : "") + (o.ignore_flags ? " --ignore-flags" : "");
 }
 
 // The inputs a case passes: the reference point only when PtRef is set.
@@ -196,8 +222,20 @@ void PrintInputs(const Case& c) {
     }
 }
 
-void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outcome* them) {
+void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outcome* them,
+                  uint8_t compared) {
+    if (me.trap != 0) {
+        std::printf("  %s: trapped on %s (the call did not return)%s\n", side,
+                    FlagsText(me.trap).c_str(),
+                    them != nullptr && them->trap != me.trap ? "   <- differs" : "");
+        return;
+    }
     std::printf("  %s:", side);
+    if (them != nullptr && them->trap != 0) {
+        // Against a trap, the call's return is the difference.
+        std::printf(" returned%s", me.has_int ? "," : "   <- differs");
+        them = nullptr;
+    }
     if (me.has_int) {
         std::printf(" result %d%s", me.ret,
                     them != nullptr && me.ret != them->ret ? "   <- differs" : "");
@@ -209,22 +247,33 @@ void PrintOutcome(const char* side, const Case& c, const Outcome& me, const Outc
         std::printf("    %-22s %s%s%s\n", kLabelNames[me.label[i]], Value(me.after[i]).c_str(),
                     untouched ? " [untouched]" : "", differs ? "   <- differs" : "");
     }
+    std::printf("    %-22s %s%s\n", "flags", FlagsText(me.fp_flags).c_str(),
+                them != nullptr && them->trap == 0 && ((me.fp_flags ^ them->fp_flags) & compared)
+                    ? "   <- differs"
+                    : "");
     if (me.guard != 0) {
         std::printf("    %s   <- outside its records\n", GuardText(c, me.guard).c_str());
     }
 }
 
-void PrintCase(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b,
-               Verdict v) {
+void PrintCase(const Options& o, uint64_t index, size_t env, const Case& c, const Outcome& a,
+               const Outcome& b, Verdict v) {
     std::printf("case %" PRIu64 ": %s, %s\n", index, kKindNames[c.kind], VerdictText(v));
+    if (!(o.envs[env] == FpSpec())) {
+        std::printf("  environment: %s\n", SpecName(o.envs[env]).c_str());
+    }
     std::printf("  inputs:\n");
     PrintInputs(c);
-    PrintOutcome("A", c, a, &b);
-    PrintOutcome("B", c, b, &a);
-    std::printf("  replay: %s\n", ReplayLine(o, index).c_str());
+    const uint8_t compared = Compared(o);
+    PrintOutcome("A", c, a, &b, compared);
+    PrintOutcome("B", c, b, &a, compared);
+    std::printf("  replay: %s\n", ReplayLine(o, index, env).c_str());
 }
 
 std::string JsonOutcome(const Case& c, const Outcome& o) {
+    if (o.trap != 0) {
+        return "{\"trap\": " + FlagsJson(o.trap) + "}";
+    }
     std::string s = "{";
     if (o.has_int) {
         s += "\"result\": " + std::to_string(o.ret) + ", ";
@@ -242,7 +291,7 @@ std::string JsonOutcome(const Case& c, const Outcome& o) {
             first = false;
         }
     }
-    s += "]";
+    s += "], \"flags\": " + FlagsJson(o.fp_flags);
     if (o.guard != 0) {
         s += ", \"outside\": " + vxjson::String(GuardText(c, o.guard));
     }
@@ -267,18 +316,21 @@ std::string JsonInputs(const Case& c) {
     return s;
 }
 
-std::string JsonCase(const Options& o, uint64_t index, const Case& c, const Outcome& a,
+std::string JsonCase(const Options& o, uint64_t index, size_t env, const Case& c, const Outcome& a,
                      const Outcome& b, Verdict v) {
     return "{\"index\": " + std::to_string(index) +
            ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) +
-           ", \"verdict\": " + vxjson::String(VerdictKey(v)) + ", \"inputs\": " + JsonInputs(c) +
-           ", \"a\": " + JsonOutcome(c, a) + ", \"b\": " + JsonOutcome(c, b) +
-           ", \"replay\": " + vxjson::String(ReplayLine(o, index)) + "}";
+           ", \"verdict\": " + vxjson::String(VerdictKey(v)) +
+           ", \"environment\": " + vxjson::String(SpecName(o.envs[env])) +
+           ", \"inputs\": " + JsonInputs(c) + ", \"a\": " + JsonOutcome(c, a) +
+           ", \"b\": " + JsonOutcome(c, b) +
+           ", \"replay\": " + vxjson::String(ReplayLine(o, index, env)) + "}";
 }
 
 // Draws a case shown into the --svg-dir folder; false, with the reason on
 // stderr, when the picture cannot be written.
-bool Picture(const Options& o, uint64_t index, const Case& c, const Outcome& a, const Outcome& b) {
+bool Picture(const Options& o, uint64_t index, size_t env, const Case& c, const Outcome& a,
+             const Outcome& b) {
     if (o.svg_dir.empty()) {
         return true;
     }
@@ -298,10 +350,12 @@ bool Picture(const Options& o, uint64_t index, const Case& c, const Outcome& a, 
         p.a.push_back(a.after[i]);
         p.b.push_back(b.after[i]);
     }
-    p.replay = ReplayLine(o, index);
+    p.replay = ReplayLine(o, index, env);
     vxsvg::File file;
     std::string error;
-    const std::string path = o.svg_dir + "/case-" + std::to_string(index) + ".svg";
+    // One picture per case and environment: the default's keeps its old name.
+    const std::string path = o.svg_dir + "/case-" + std::to_string(index) +
+                             (o.envs[env] == FpSpec() ? "" : "-" + SpecName(o.envs[env])) + ".svg";
     if (!file.Open(path, &error) || !file.Write(vxsvg::Render(vxsvg::CompareScene(p)), &error)) {
         std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
         return false;
@@ -343,6 +397,7 @@ int Refuse(const std::string& message) {
 struct Failure {
     char side;
     uint64_t index;
+    size_t env;
     std::string text; // the sentence that says what happened
     bool has_other = false;
     Outcome other{}; // the other side's outcome of that case, when it has one
@@ -352,6 +407,7 @@ struct Failure {
 
 struct Shown {
     uint64_t index;
+    size_t env;
     Outcome a, b;
     Verdict v;
 };
@@ -363,6 +419,10 @@ class Run {
     int Main();
 
   private:
+    // Runs every case in environment `env` (o_.envs); 0 to go on, or the
+    // exit status to end with.
+    int RunEnvironment(size_t env);
+    bool failed() const { return failing_ != 0 || !load_failure_.empty(); }
     Case CaseAt(uint64_t index) const {
         return index < table_.size() ? table_[index] : Generate(o_.seed, index - table_.size());
     }
@@ -378,6 +438,9 @@ class Run {
     Side a_, b_;
     std::vector<Case> table_;
     Tally tally_[kKinds];
+    std::vector<Tally> env_tally_; // one per environment, all entry points
+    size_t env_ = 0;               // the environment running
+    bool stopped_ = false;         // a failure ended the run (no --keep-going)
     std::vector<Shown> shown_;
     std::vector<Failure> failures_;
     std::string load_failure_; // a library that changes the environment as it loads
@@ -414,37 +477,57 @@ bool RuntimeShare(const Case& c, const Outcome& a, const Outcome& b, double* rel
 }
 
 void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
-    Verdict v = Compare(a, b);
-    Tally& t = tally_[a.kind < kKinds ? a.kind : 0];
-    ++t.cases;
+    const Verdict v = Compare(a, b, Compared(o_));
+    Tally t;
+    t.cases = 1;
     bool runtime = false;
     double rel = 0;
     if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShare(CaseAt(index), a, b, &rel)) {
         runtime = true;
-        ++t.runtime;
-        t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
-    } else if (v == kSame) {
-        ++t.same;
-    } else if (v == kNaNOnly) {
-        ++t.nan_only;
+        t.runtime = 1;
+        t.runtime_rel = rel;
     } else {
-        ++t.different;
+        t.Take(v, a.trap != 0, a.trap == 0 && a.fp_flags != b.fp_flags);
     }
-    const bool counts =
-        (v == kDifferent && (!runtime || o_.strict_runtime)) || (v == kNaNOnly && o_.strict_nan);
+    tally_[a.kind < kKinds ? a.kind : 0].Add(t);
+    env_tally_[env_].Add(t);
+    const bool counts = (v == kDifferent && (!runtime || o_.strict_runtime)) || v == kFlags ||
+                        (v == kNaNOnly && o_.strict_nan);
     if (counts) {
         ++failing_;
     }
     // A replayed case is printed whatever its verdict.
     if (counts || o_.replay) {
         if (shown_.size() < o_.show || o_.replay) {
-            shown_.push_back(Shown{index, a, b, runtime ? kRuntime : v});
+            shown_.push_back(Shown{index, env_, a, b, runtime ? kRuntime : v});
         }
     }
 }
 
 int Run::Main() {
-    // Both workers first, before this process does anything else.
+    env_tally_.assign(o_.envs.size(), Tally());
+    const auto start = std::chrono::steady_clock::now();
+    for (env_ = 0; env_ < o_.envs.size() && !stopped_; ++env_) {
+        const int status = RunEnvironment(env_);
+        if (status >= 0) {
+            return status;
+        }
+    }
+    env_ = 0;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    a_.worker.Stop();
+    b_.worker.Stop();
+    return Report(seconds);
+}
+
+int Run::RunEnvironment(size_t env) {
+    // Both workers first, before this process does anything else; again for
+    // each environment, which a worker sets once its library has loaded.
+    for (Side* s : {&a_, &b_}) {
+        s->worker.Stop();
+        s->worker.SetEnvironment(o_.envs[env]);
+    }
     for (Side* s : {&a_, &b_}) {
         const int status = StartSide(*s, &load_failure_);
         if (status == 2) {
@@ -454,17 +537,21 @@ int Run::Main() {
             return Report(0);
         }
     }
-    // Whose atan and cos each side calls, as its worker loaded it.
-    notes_.strict_nan = o_.strict_nan;
-    notes_.strict_runtime = o_.strict_runtime;
-    notes_.runtime_why = RuntimeDiffers(MachineOf(*a_.worker.shared(), true),
-                                        MachineOf(*b_.worker.shared(), true), "A", "B");
+    if (env == 0) {
+        // Whose atan and cos each side calls, as its worker loaded it.
+        notes_.strict_nan = o_.strict_nan;
+        notes_.strict_runtime = o_.strict_runtime;
+        notes_.strict_flags = o_.strict_flags;
+        notes_.runtime_why = RuntimeDiffers(MachineOf(*a_.worker.shared(), true),
+                                            MachineOf(*b_.worker.shared(), true), "A", "B");
+    }
     uint64_t first = o_.replay ? o_.replay_index : 0;
     const uint64_t end = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
-    total_ = end - first;
+    total_ += end - first;
     const bool progress = !o_.json && !o_.replay && VXC_ISATTY(2);
-    const auto start = std::chrono::steady_clock::now();
-    auto last = start;
+    const std::string env_name =
+        o_.envs.size() > 1 ? " (" + SpecName(o_.envs[env]) + ")" : std::string();
+    auto last = std::chrono::steady_clock::now();
     Side* sides[2] = {&a_, &b_};
     // Batches alternate between the two halves of the shared outcomes: once
     // both sides have answered one, the next is asked for and runs while this
@@ -567,6 +654,7 @@ int Run::Main() {
                 Failure f;
                 f.side = sides[k]->name;
                 f.index = at;
+                f.env = env;
                 f.text = what[k];
                 f.has_own = own[k];
                 if (own[k]) {
@@ -580,6 +668,7 @@ int Run::Main() {
                 failures_.push_back(f);
             }
             if (!o_.keep_going) {
+                stopped_ = true;
                 break;
             }
             // Workers that stopped, at this case or later, start again.
@@ -598,41 +687,45 @@ int Run::Main() {
             const auto now = std::chrono::steady_clock::now();
             if (now - last > std::chrono::milliseconds(250)) {
                 last = now;
-                std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)", first, end,
-                             100.0 * static_cast<double>(first) / static_cast<double>(end));
+                std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)%s", first, end,
+                             100.0 * static_cast<double>(first) / static_cast<double>(end),
+                             env_name.c_str());
                 std::fflush(stderr);
             }
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (progress) {
-        std::fprintf(stderr, "\r%60s\r", "");
+        std::fprintf(stderr, "\r%70s\r", "");
     }
-    a_.worker.Stop();
-    b_.worker.Stop();
-    return Report(seconds);
+    return -1;
 }
 
 void Run::PrintFailure(const Failure& f) {
     const Case c = CaseAt(f.index);
     std::printf("%s\n", f.text.c_str());
+    if (!(o_.envs[f.env] == FpSpec())) {
+        std::printf("  environment: %s\n", SpecName(o_.envs[f.env]).c_str());
+    }
     std::printf("  inputs:\n");
     PrintInputs(c);
     const char other = f.side == 'A' ? 'B' : 'A';
+    const uint8_t compared = Compared(o_);
     if (f.has_own) {
-        PrintOutcome(std::string(1, f.side).c_str(), c, f.own, f.has_other ? &f.other : nullptr);
+        PrintOutcome(std::string(1, f.side).c_str(), c, f.own, f.has_other ? &f.other : nullptr,
+                     compared);
     }
     if (f.has_other) {
-        PrintOutcome(std::string(1, other).c_str(), c, f.other, f.has_own ? &f.own : nullptr);
+        PrintOutcome(std::string(1, other).c_str(), c, f.other, f.has_own ? &f.own : nullptr,
+                     compared);
     }
-    std::printf("  replay: %s\n", ReplayLine(o_, f.index).c_str());
+    std::printf("  replay: %s\n", ReplayLine(o_, f.index, f.env).c_str());
 }
 
 std::string Run::JsonFailure(const Failure& f) {
     const Case c = CaseAt(f.index);
     std::string s = "{\"library\": " + vxjson::String(std::string(1, f.side)) +
                     ", \"index\": " + std::to_string(f.index) +
+                    ", \"environment\": " + vxjson::String(SpecName(o_.envs[f.env])) +
                     ", \"entry_point\": " + vxjson::String(kKindNames[c.kind]) +
                     ", \"what\": " + vxjson::String(f.text) + ", \"inputs\": " + JsonInputs(c);
     if (f.has_own) {
@@ -641,16 +734,16 @@ std::string Run::JsonFailure(const Failure& f) {
     if (f.has_other) {
         s += ", \"other\": " + JsonOutcome(c, f.other);
     }
-    return s + ", \"replay\": " + vxjson::String(ReplayLine(o_, f.index)) + "}";
+    return s + ", \"replay\": " + vxjson::String(ReplayLine(o_, f.index, f.env)) + "}";
 }
 
 int Run::Report(double seconds) {
-    const bool failed = failing_ != 0 || !load_failure_.empty();
+    const bool failed = this->failed();
     // A picture that cannot be written makes the status 2 once the verdict
     // is printed; never 0.
     bool pictures = true;
     for (const Shown& d : shown_) {
-        pictures = Picture(o_, d.index, CaseAt(d.index), d.a, d.b) && pictures;
+        pictures = Picture(o_, d.index, d.env, CaseAt(d.index), d.a, d.b) && pictures;
     }
     const int status = !pictures ? 2 : (failed ? 1 : 0);
     Tally all;
@@ -660,23 +753,37 @@ int Run::Report(double seconds) {
     if (o_.json && o_.replay && failures_.empty() && load_failure_.empty() && shown_.size() == 1) {
         // One case replayed: its object alone.
         const Shown& d = shown_[0];
-        std::printf("%s\n", JsonCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v).c_str());
+        std::printf("%s\n", JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v).c_str());
         return Finish(status);
     }
     if (o_.json) {
-        std::string s = "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
-                        ", \"math\": {\"a\": " + vxjson::String(MathImport(o_.a)) +
-                        ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}" +
-                        ", \"seed\": " + std::to_string(o_.seed) +
-                        ", \"table_cases\": " + std::to_string(table_.size()) +
-                        ", \"generated_cases\": " + std::to_string(o_.cases) +
-                        ", \"cases_run\": " + std::to_string(all.cases) +
-                        ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-                        ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
-                        ", \"c_runtime\": " +
-                        (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-                        ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
-                        JsonSummary(kKindNames, tally_, kKinds, !notes_.runtime_why.empty());
+        std::string s =
+            "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
+            ", \"math\": {\"a\": " + vxjson::String(MathImport(o_.a)) +
+            ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}" +
+            ", \"seed\": " + std::to_string(o_.seed) +
+            ", \"table_cases\": " + std::to_string(table_.size()) +
+            ", \"generated_cases\": " + std::to_string(o_.cases) +
+            ", \"cases_run\": " + std::to_string(all.cases) +
+            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
+            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") + ", \"flags\": " +
+            vxjson::String(o_.ignore_flags ? "ignored"
+                                           : (o_.strict_flags ? "all" : "invalid-zero-overflow")) +
+            ", \"c_runtime\": " +
+            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
+            ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
+            JsonSummary(kKindNames, tally_, kKinds, !notes_.runtime_why.empty());
+        std::vector<std::string> names;
+        for (const FpSpec& e : o_.envs) {
+            names.push_back(SpecName(e));
+        }
+        std::vector<const char*> name_ptrs;
+        for (const std::string& n : names) {
+            name_ptrs.push_back(n.c_str());
+        }
+        s += ", \"environments\": " + JsonSummary(name_ptrs.data(), env_tally_.data(),
+                                                  static_cast<int>(env_tally_.size()),
+                                                  !notes_.runtime_why.empty());
         s += ", \"failures\": [";
         if (!load_failure_.empty()) {
             s += "{\"what\": " + vxjson::String(load_failure_) + "}";
@@ -687,7 +794,7 @@ int Run::Report(double seconds) {
         s += "], \"differences\": [";
         for (size_t i = 0; i < shown_.size(); ++i) {
             const Shown& d = shown_[i];
-            s += (i ? ", " : "") + JsonCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v);
+            s += (i ? ", " : "") + JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v);
         }
         s += "], \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
         std::printf("%s\n", s.c_str());
@@ -714,10 +821,27 @@ int Run::Report(double seconds) {
                         all.cases - (all.cases < table_.size() ? all.cases : table_.size()),
                         o_.seed, seconds, rate / 1e6);
         }
-        if (all.cases != total_) {
+        if (all.cases != total_ || stopped_) {
             std::printf("stopped after %" PRIu64 " of %" PRIu64
                         " cases (--keep-going runs the rest)\n\n",
                         all.cases, total_);
+        }
+        if (o_.envs.size() > 1) {
+            // One row per environment, each through every case.
+            std::vector<std::string> names;
+            for (const FpSpec& e : o_.envs) {
+                names.push_back(SpecName(e));
+            }
+            std::vector<const char*> name_ptrs;
+            for (const std::string& n : names) {
+                name_ptrs.push_back(n.c_str());
+            }
+            Tally envs_all;
+            PrintTable("environment", name_ptrs.data(), env_tally_.data(),
+                       static_cast<int>(env_tally_.size()), &envs_all);
+            std::printf("\n");
+        } else if (!(o_.envs[0] == FpSpec())) {
+            std::printf("environment: %s\n\n", SpecName(o_.envs[0]).c_str());
         }
         PrintSummary(kKindNames, tally_, kKinds, notes_, &all);
     }
@@ -734,7 +858,7 @@ int Run::Report(double seconds) {
                         failing_ - failures_.size());
         }
         for (const Shown& d : shown_) {
-            PrintCase(o_, d.index, CaseAt(d.index), d.a, d.b, d.v);
+            PrintCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v);
             std::printf("\n");
         }
     }
@@ -812,6 +936,17 @@ int Main(int argc, char** argv) {
             o.strict_nan = true;
         } else if (a == "--strict-runtime") {
             o.strict_runtime = true;
+        } else if (a == "--strict-flags") {
+            o.strict_flags = true;
+        } else if (a == "--ignore-flags") {
+            o.ignore_flags = true;
+        } else if (a == "--environment") {
+            if (i + 1 >= argc) {
+                return Usage("--environment takes an environment; got nothing");
+            }
+            if (!ParseEnvironments(argv[++i], &o.envs, &error)) {
+                return Usage("--environment: " + error);
+            }
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--keep-going") {

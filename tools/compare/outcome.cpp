@@ -30,7 +30,10 @@ bool IsNaN(uint64_t u) {
     return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
 }
 
-Verdict Compare(const Outcome& a, const Outcome& b) {
+Verdict Compare(const Outcome& a, const Outcome& b, uint8_t flags) {
+    if (a.trap != 0 || b.trap != 0) {
+        return a.trap == b.trap ? kSame : kDifferent;
+    }
     if (a.guard != b.guard || a.count != b.count || (a.has_int && a.ret != b.ret)) {
         return kDifferent;
     }
@@ -54,7 +57,7 @@ Verdict Compare(const Outcome& a, const Outcome& b) {
             return kDifferent;
         }
     }
-    return v;
+    return WithFlags(v, a.fp_flags, b.fp_flags, flags);
 }
 
 std::string GuardText(const Case& c, int guard) {
@@ -99,6 +102,8 @@ const char* VerdictText(Verdict v) {
         return "NaN sign or payload differs";
     case kRuntime:
         return "differs in the C runtime's share (atan and cos)";
+    case kFlags:
+        return "the same bits, OTHER EXCEPTION FLAGS";
     default:
         return "DIFFERENT";
     }
@@ -112,6 +117,8 @@ const char* VerdictKey(Verdict v) {
         return "nan-only";
     case kRuntime:
         return "c-runtime";
+    case kFlags:
+        return "flags";
     default:
         return "different";
     }

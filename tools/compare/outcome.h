@@ -51,6 +51,11 @@ struct Outcome {
     // the first guard record the call overwrote.
     uint8_t guard;
     uint8_t kind; // the case's Kind
+    // The sticky exception flags the call raised (vxtrace::FpFlag bits),
+    // and, when it trapped instead of returning, the exception it trapped on
+    // (then nothing else of the outcome is compared).
+    uint8_t fp_flags;
+    uint8_t trap;
     uint8_t label[8];
     uint64_t before[8]; // a returned double: a canary it cannot equal by chance
     uint64_t after[8];
@@ -58,10 +63,19 @@ struct Outcome {
 
 // The same bits; NaN written on both sides, with another sign or payload;
 // or a real difference. Compare never gives kRuntime: the tool sets a
-// difference apart as the C runtime's share (runtime_share.h).
-enum Verdict { kSame, kNaNOnly, kDifferent, kRuntime };
+// difference apart as the C runtime's share (runtime_share.h). kFlags: the
+// same bits (or NaN only), but other exception flags among those compared,
+// a difference. Two calls that trap on the same exception are the same: a
+// host with that exception unmasked stops at that call with either build.
+enum Verdict { kSame, kNaNOnly, kDifferent, kRuntime, kFlags };
 
-Verdict Compare(const Outcome& a, const Outcome& b);
+// `flags`: the exception flags held against each other (ComparedFlags).
+Verdict Compare(const Outcome& a, const Outcome& b, uint8_t flags);
+// The flags verdict for two calls whose bits gave `bits` (kSame or kNaNOnly
+// stay as they are unless the compared flags differ).
+inline Verdict WithFlags(Verdict bits, uint8_t fa, uint8_t fb, uint8_t flags) {
+    return ((bits == kSame || bits == kNaNOnly) && ((fa ^ fb) & flags) != 0) ? kFlags : bits;
+}
 
 // The verdict of one case or recorded call as the report shows it ("the same
 // bits", "DIFFERENT", ...) and as --json names it ("same", "different", ...).

@@ -4,7 +4,6 @@
 
 #include "worker.h"
 
-#include <cfenv>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +12,6 @@
 #else
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define VXC_X86 1
-#include <xmmintrin.h>
 #endif
 
 namespace vxcompare {
@@ -135,6 +130,9 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
     const uint64_t k2 = Canary(index, 2);
     const uint64_t k3 = Canary(index, 3);
     const uint64_t in0 = Bits(v[0]), in1 = Bits(v[1]), in2 = Bits(v[2]), in3 = Bits(v[3]);
+    // The flags of the call alone: cleared as late and read as early as the
+    // records around it allow (copying bits raises none).
+    ClearFpFlags();
     switch (c.kind) {
     case kCtorVoid:
     case kCtorDD:
@@ -258,6 +256,7 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
     default:
         break;
     }
+    o->fp_flags = ReadFpFlags();
     o->guard = static_cast<uint8_t>(arena.CheckGuards());
     o->kind = static_cast<uint8_t>(c.kind);
 }
@@ -292,6 +291,7 @@ void RunRecord(const Library& lib, Arena& arena, const vxtrace::Record& r, Repla
     *o = Record::Out();
     const uint64_t* v = r.values;
     const uint64_t canary[2] = {kRecordCanary, kRecordCanary};
+    ClearFpFlags();
     switch (r.entry) {
     case vxtrace::kCtorVoid:
     case vxtrace::kCtorDD:
@@ -405,133 +405,9 @@ void RunRecord(const Library& lib, Arena& arena, const vxtrace::Record& r, Repla
     default:
         break;
     }
+    rep->fp_flags = ReadFpFlags();
+    rep->trap = 0;
     rep->guard = static_cast<uint32_t>(arena.CheckGuards());
-}
-
-#if defined(VXC_X86)
-// The bits compared: MXCSR without its six sticky flags; the whole x87
-// control word (exception masks, precision, rounding).
-constexpr uint32_t kSseControl = 0xffc0;
-constexpr uint32_t kX87Control = 0x1f3f;
-#endif
-
-FpEnv ReadFpEnv() {
-    FpEnv e{0, 0};
-#if defined(VXC_X86)
-    e.sse = _mm_getcsr() & kSseControl;
-#if defined(__GNUC__)
-    uint16_t cw = 0;
-    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-    e.x87 = cw & kX87Control;
-#endif
-#elif defined(__aarch64__)
-    // FPCR: rounding, flush-to-zero, default NaN, trap enables.
-    uint64_t fpcr = 0;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
-    e.sse = static_cast<uint32_t>(fpcr);
-#else
-    e.sse = static_cast<uint32_t>(std::fegetround());
-#endif
-    return e;
-}
-
-void SetDefaultFpEnv() {
-#if defined(_WIN32)
-    // What a Windows process starts with: all exceptions masked, round to
-    // nearest, no flush-to-zero; the x87 unit at 53-bit precision.
-    _mm_setcsr(0x1f80);
-#if defined(__GNUC__)
-    const uint16_t cw = 0x027f;
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
-#endif
-#else
-    std::fesetenv(FE_DFL_ENV);
-#endif
-}
-
-SavedFpEnv SaveFpEnv() {
-    SavedFpEnv s{0, 0};
-#if defined(VXC_X86)
-    s.mxcsr = _mm_getcsr();
-#if defined(__GNUC__)
-    __asm__ __volatile__("fnstcw %0" : "=m"(s.x87));
-#endif
-#endif
-    return s;
-}
-
-void RestoreFpEnv(const SavedFpEnv& s) {
-#if defined(VXC_X86)
-    _mm_setcsr(s.mxcsr);
-#if defined(__GNUC__)
-    __asm__ __volatile__("fldcw %0" : : "m"(s.x87));
-#endif
-#else
-    (void)s;
-#endif
-}
-
-FpEnv ApplyPackedFpEnv(uint32_t packed) {
-#if defined(VXC_X86)
-    // The sticky flags start clear, as the recorder never stores them.
-    _mm_setcsr((packed >> 16) & 0xffc0u);
-#if defined(__GNUC__)
-    const uint16_t cw = static_cast<uint16_t>(packed & 0xffffu);
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
-#endif
-#else
-    (void)packed;
-#endif
-    return ReadFpEnv();
-}
-
-std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
-    std::string what;
-    auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
-#if defined(VXC_X86)
-    const uint32_t d = from.sse ^ to.sse;
-    if (d & 0x8000) {
-        add((to.sse & 0x8000) ? "turns on flush-to-zero" : "turns off flush-to-zero");
-    }
-    if (d & 0x0040) {
-        add((to.sse & 0x0040) ? "turns on denormals-are-zero" : "turns off denormals-are-zero");
-    }
-    if (d & 0x6000) {
-        static const char* const kModes[] = {"to nearest", "downward", "upward", "toward zero"};
-        add(std::string("changes the SSE rounding to ") + kModes[(to.sse >> 13) & 3]);
-    }
-    if (d & 0x1f80) {
-        add("changes the SSE exception masks");
-    }
-    if (from.x87 != to.x87) {
-        add("changes the x87 control word");
-    }
-#elif defined(__aarch64__)
-    // FPCR: FZ (bit 24) flushes subnormals to zero, DN (bit 25) makes every
-    // NaN result the default NaN, RMode (bits 22-23) is the rounding.
-    const uint32_t d = from.sse ^ to.sse;
-    if (d & (1u << 24)) {
-        add((to.sse & (1u << 24)) ? "turns on flush-to-zero" : "turns off flush-to-zero");
-    }
-    if (d & (1u << 25)) {
-        add((to.sse & (1u << 25)) ? "turns on default-NaN" : "turns off default-NaN");
-    }
-    if (d & (3u << 22)) {
-        static const char* const kModes[] = {"to nearest", "upward", "downward", "toward zero"};
-        add(std::string("changes the rounding to ") + kModes[(to.sse >> 22) & 3]);
-    }
-#endif
-    if (what.empty()) {
-        add("changes the floating-point control bits");
-    }
-    char regs[96];
-    std::snprintf(regs, sizeof regs, " (control bits %#x -> %#x", from.sse, to.sse);
-    what += regs;
-    if (from.x87 != to.x87) {
-        std::snprintf(regs, sizeof regs, ", x87 control word %#x -> %#x", from.x87, to.x87);
-        what += regs;
-    }
-    return what + ")";
 }
 
 } // namespace vxcompare

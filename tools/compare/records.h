@@ -3,11 +3,12 @@
 //
 // The worker's side of a comparison: the records handed to a library, each
 // between two guard records with a protected page after them, one call per
-// case, and the floating-point environment the calls run in.
+// case.
 #ifndef VARDIMOX_TOOLS_COMPARE_RECORDS_H
 #define VARDIMOX_TOOLS_COMPARE_RECORDS_H
 
 #include "cases.h"
+#include "fp_state.h"
 #include "library.h"
 #include "outcome.h"
 #include "trace_reader.h"
@@ -48,34 +49,6 @@ void RunCase(const Library& lib, Arena& arena, const Case& c, uint64_t index, Ou
 // the outputs in the record's layout, and the first guard overwritten.
 struct Replayed;
 void RunRecord(const Library& lib, Arena& arena, const vxtrace::Record& r, Replayed* out);
-
-// The control part of the floating-point environment: on x86 the SSE
-// control bits of MXCSR (rounding, flush-to-zero, denormals-are-zero,
-// exception masks) and the x87 control word; never the sticky status flags,
-// which an ordinary inexact result sets.
-struct FpEnv {
-    uint32_t sse;
-    uint32_t x87;
-    bool operator==(const FpEnv& o) const { return sse == o.sse && x87 == o.x87; }
-    bool operator!=(const FpEnv& o) const { return !(*this == o); }
-};
-FpEnv ReadFpEnv();
-// The platform's default environment, as a fresh process of a host starts with.
-void SetDefaultFpEnv();
-// The whole control state of this thread (MXCSR and the x87 control word
-// as they are), to be put back after a call run in another.
-struct SavedFpEnv {
-    uint32_t mxcsr;
-    uint16_t x87;
-};
-SavedFpEnv SaveFpEnv();
-void RestoreFpEnv(const SavedFpEnv& s);
-// Sets the state a trace recorded (PackFpEnv: the x87 control word, MXCSR's
-// control bits; never a sticky flag) and returns it as ReadFpEnv reads it.
-FpEnv ApplyPackedFpEnv(uint32_t packed);
-// What changed from `from` to `to`: "turns on flush-to-zero", "changes the
-// rounding to toward zero", ... and the register values.
-std::string DescribeFpChange(const FpEnv& from, const FpEnv& to);
 
 } // namespace vxcompare
 

@@ -9,13 +9,13 @@
 
 namespace vxcompare {
 
-void PrintSummary(const char* const* names, const Tally* tallies, int count,
-                  const SummaryNotes& notes, Tally* all) {
+void PrintTable(const char* first_column, const char* const* names, const Tally* tallies, int count,
+                Tally* all) {
     *all = Tally();
     for (int k = 0; k < count; ++k) {
         all->Add(tallies[k]);
     }
-    std::printf("%-42s %12s %12s %9s %10s\n", "entry point", "cases", "same", "NaN only",
+    std::printf("%-42s %12s %12s %9s %10s\n", first_column, "cases", "same", "NaN only",
                 "different");
     auto row = [](const char* name, const Tally& t) {
         std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", name, t.cases,
@@ -25,6 +25,29 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
         row(names[k], tallies[k]);
     }
     row("all", *all);
+}
+
+void PrintSummary(const char* const* names, const Tally* tallies, int count,
+                  const SummaryNotes& notes, Tally* all) {
+    PrintTable("entry point", names, tallies, count, all);
+    if (all->flags != 0) {
+        std::printf("\nException flags: %" PRIu64
+                    " of the differing calls gave the same bits but raised other %s flags.\n",
+                    all->flags,
+                    notes.strict_flags ? "exception" : "invalid, divide-by-zero or overflow");
+    }
+    if (all->quiet_flags != 0) {
+        std::printf("\nOther flags: %" PRIu64 " of %" PRIu64
+                    " calls with the same bits raised other underflow, inexact or denormal flags "
+                    "(not a failure; --strict-flags counts them).\n",
+                    all->quiet_flags, all->cases);
+    }
+    if (all->traps != 0) {
+        std::printf("\nTraps: %" PRIu64
+                    " calls trapped on the same exception with both libraries (the same: a host "
+                    "with it unmasked stops at that call with either).\n",
+                    all->traps);
+    }
     if (all->nan_only != 0) {
         std::string why =
             notes.strict_nan ? "counted as differences: --strict-nan" : "not a failure";
@@ -63,7 +86,10 @@ std::string JsonSummary(const char* const* names, const Tally* tallies, int coun
         const Tally& t = tallies[k];
         s += std::string(k ? ", " : "") + "{\"name\": " + vxjson::String(names[k]) +
              ", \"cases\": " + std::to_string(t.cases) + ", \"same\": " + std::to_string(t.same) +
-             ", \"nan_only\": " + std::to_string(t.nan_only);
+             ", \"nan_only\": " + std::to_string(t.nan_only) +
+             ", \"flags\": " + std::to_string(t.flags) +
+             ", \"other_flags\": " + std::to_string(t.quiet_flags) +
+             ", \"traps\": " + std::to_string(t.traps);
         if (with_runtime) {
             char rel[32];
             std::snprintf(rel, sizeof rel, "%.3g", t.runtime_rel);

@@ -8,15 +8,23 @@
 #ifndef VARDIMOX_TOOLS_COMPARE_SUMMARY_H
 #define VARDIMOX_TOOLS_COMPARE_SUMMARY_H
 
+#include "outcome.h"
+
 #include <cstdint>
 #include <string>
 
 namespace vxcompare {
 
-// What became of the calls of one entry point. A call is counted in exactly
-// one of same, nan_only, runtime and different.
+// What became of the calls of one entry point (or of one environment). A
+// call is counted in exactly one of same, nan_only, runtime and different.
+// Among them: flags, the differences that are the exception flags alone;
+// quiet_flags, calls counted as the same (or NaN only) whose flags differ
+// only where they are not compared (underflow, inexact, denormal without
+// --strict-flags); traps, calls that trapped on the same exception on both
+// sides, counted as the same.
 struct Tally {
     uint64_t cases = 0, same = 0, nan_only = 0, runtime = 0, different = 0;
+    uint64_t flags = 0, quiet_flags = 0, traps = 0;
     // The largest relative difference among the calls counted in runtime.
     double runtime_rel = 0;
     void Add(const Tally& t) {
@@ -25,13 +33,36 @@ struct Tally {
         nan_only += t.nan_only;
         runtime += t.runtime;
         different += t.different;
+        flags += t.flags;
+        quiet_flags += t.quiet_flags;
+        traps += t.traps;
         runtime_rel = t.runtime_rel > runtime_rel ? t.runtime_rel : runtime_rel;
+    }
+    // Counts one call of verdict `v` (never kRuntime); `trapped`: both sides
+    // trapped; `other_flags`: their flags differ at all.
+    void Take(Verdict v, bool trapped, bool other_flags) {
+        switch (v) {
+        case kSame:
+        case kNaNOnly:
+            ++(v == kSame ? same : nan_only);
+            traps += trapped ? 1 : 0;
+            quiet_flags += other_flags ? 1 : 0;
+            break;
+        case kFlags:
+            ++different;
+            ++flags;
+            break;
+        default:
+            ++different;
+            break;
+        }
     }
 };
 
 struct SummaryNotes {
     bool strict_nan = false;
     bool strict_runtime = false;
+    bool strict_flags = false;
     // Non-empty when the two sides' atan and cos may rightly differ: why
     // (another C runtime, another CPU). The C runtime's share is then shown.
     std::string runtime_why;
@@ -39,12 +70,18 @@ struct SummaryNotes {
     std::string processors;
 };
 
+// Prints a table of `count` rows (entry points, environments) headed
+// `first_column`, and a row "all"; `all` receives the sum.
+void PrintTable(const char* first_column, const char* const* names, const Tally* tallies, int count,
+                Tally* all);
+
 // Prints the table of `count` entry points and its notes on stdout; `all`
 // receives the sum.
 void PrintSummary(const char* const* names, const Tally* tallies, int count,
                   const SummaryNotes& notes, Tally* all);
 
-// The summary's rows as the JSON array "entry_points" holds them.
+// The summary's rows as the JSON array "entry_points" (or "environments")
+// holds them.
 std::string JsonSummary(const char* const* names, const Tally* tallies, int count,
                         bool with_runtime);
 

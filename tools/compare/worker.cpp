@@ -6,6 +6,7 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <csetjmp>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -33,6 +34,45 @@ namespace {
 
 void SetMessage(Shared* sh, const std::string& text) {
     std::snprintf(sh->message, sizeof sh->message, "%s", text.c_str());
+}
+
+// A call run with an exception unmasked may trap. The trap ends the call,
+// not the worker: the platform's handler (OnFault, OnException) finds the
+// exception, and the worker goes on at the point CatchTraps set before the
+// call, with the exception as the call's outcome. Only a trap taken while
+// armed lands here; any other fault still ends the worker as a crash.
+volatile int g_trap_armed = 0;
+volatile uint8_t g_trap = 0;
+#if defined(_WIN32)
+// GCC's own setjmp: no C runtime state, no unwinding of Windows frames.
+void* g_trap_jmp[5];
+#define VXC_SETJMP() __builtin_setjmp(g_trap_jmp)
+#define VXC_LONGJMP() __builtin_longjmp(g_trap_jmp, 1)
+#else
+// Without the signal mask: SIGFPE's handler runs with SA_NODEFER, so
+// nothing is left blocked when it jumps out.
+sigjmp_buf g_trap_jmp;
+#define VXC_SETJMP() sigsetjmp(g_trap_jmp, 0)
+#define VXC_LONGJMP() siglongjmp(g_trap_jmp, 1)
+#endif
+
+// Runs `call`; 0, or the exception it trapped on (vxtrace::FpFlag bits).
+template <typename F> uint8_t CatchTraps(F&& call) {
+#if defined(_WIN32) && defined(__i386__)
+    // The head of the SEH chain, as it is again after a trap.
+    void* seh = nullptr;
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(seh));
+#endif
+    if (VXC_SETJMP() != 0) {
+#if defined(_WIN32) && defined(__i386__)
+        __asm__ __volatile__("movl %0, %%fs:0" : : "r"(seh));
+#endif
+        return g_trap;
+    }
+    g_trap_armed = 1;
+    call();
+    g_trap_armed = 0;
+    return 0;
 }
 
 // The worker's life: load, report, then run batches until the tool closes
@@ -71,12 +111,29 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
         std::snprintf(sh->tunables, sizeof sh->tunables, "%s", tunables ? tunables : "");
         sh->cpu = vxtrace::CpuFeatures();
     }
-    const bool loaded = sh->env_after == env;
-    sh->reply = loaded ? kReplyLoaded : kReplyEnvAtLoad;
-    reply();
-    if (!loaded) {
+    if (sh->env_after != env) {
+        sh->reply = kReplyEnvAtLoad;
+        reply();
         return;
     }
+    // Generated cases run in the environment the tool names, set now that
+    // the library is loaded, as a host sets its own.
+    const FpSpec spec = FpSpec::Unpack(sh->spec);
+    FpEnv run_env = env;
+    if (sh->mode == kModeCases) {
+        run_env = SetSpec(spec);
+        const std::string why = SpecKept(spec, run_env);
+        if (!why.empty()) {
+            SetDefaultFpEnv();
+            SetMessage(sh, why);
+            sh->reply = kReplySetupFailed;
+            reply();
+            return;
+        }
+    }
+    const SavedFpEnv run_saved = SaveFpEnv();
+    sh->reply = kReplyLoaded;
+    reply();
     while (wait()) {
         const uint64_t first = sh->first;
         const uint32_t count = sh->count;
@@ -87,23 +144,54 @@ void WorkerLoop(Shared* sh, WaitFn wait, ReplyFn reply) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t index = first + i;
             sh->at = index;
-            FpEnv want = env;
+            FpEnv want = run_env;
             FpEnv now;
             if (sh->mode == kModeTrace) {
                 const vxtrace::Record& rec = sh->records[sh->slot & 1][i];
+                Replayed* rep = &sh->replayed[sh->slot & 1][i];
                 const bool apply = sh->apply_env != 0 && rec.env != 0;
                 if (apply) {
                     want = ApplyPackedFpEnv(rec.env);
                 }
-                RunRecord(lib, arena, rec, &sh->replayed[sh->slot & 1][i]);
+                uint8_t trap = 0;
+                if (TrapsUnmasked(want)) {
+                    trap = CatchTraps([&] { RunRecord(lib, arena, rec, rep); });
+                } else {
+                    RunRecord(lib, arena, rec, rep);
+                }
+                if (trap != 0) {
+                    ClearAfterTrap();
+                    RestoreFpEnv(saved);
+                    if (apply) {
+                        ApplyPackedFpEnv(rec.env);
+                    }
+                    *rep = Replayed();
+                    rep->trap = trap;
+                }
                 now = ReadFpEnv();
                 if (apply) {
                     RestoreFpEnv(saved);
                 }
             } else {
+                // The generator computes in the default state: the same cases
+                // in every environment, and none of its own traps.
+                RestoreFpEnv(saved);
                 const Case c =
                     index < table.size() ? table[index] : Generate(seed, index - table.size());
-                RunCase(lib, arena, c, index, &out[i]);
+                RestoreFpEnv(run_saved);
+                uint8_t trap = 0;
+                if (spec.traps != 0) {
+                    trap = CatchTraps([&] { RunCase(lib, arena, c, index, &out[i]); });
+                } else {
+                    RunCase(lib, arena, c, index, &out[i]);
+                }
+                if (trap != 0) {
+                    ClearAfterTrap();
+                    RestoreFpEnv(run_saved);
+                    std::memset(&out[i], 0, sizeof out[i]);
+                    out[i].kind = static_cast<uint8_t>(c.kind);
+                    out[i].trap = trap;
+                }
                 now = ReadFpEnv();
             }
             if (now != want) {
@@ -132,7 +220,15 @@ double Now() {
 #if !defined(_WIN32)
 Shared* g_worker_shared = nullptr;
 
-void OnFault(int sig, siginfo_t* info, void*) {
+void OnFault(int sig, siginfo_t* info, void* context) {
+    if (sig == SIGFPE && g_trap_armed) {
+        const uint8_t trap = TrapOfSignal(info->si_code, context);
+        if (trap != 0) {
+            g_trap_armed = 0;
+            g_trap = trap;
+            VXC_LONGJMP();
+        }
+    }
     if (g_worker_shared != nullptr) {
         g_worker_shared->fault_signal = sig;
         g_worker_shared->fault_address =
@@ -197,8 +293,46 @@ namespace {
 
 Shared* g_worker_shared = nullptr;
 
+// Where a trapped call continues: out of the exception's dispatch, as if
+// the faulting instruction had called it, back to CatchTraps.
+void TrapLanding() {
+    VXC_LONGJMP();
+}
+
 LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
     const DWORD code = e->ExceptionRecord->ExceptionCode;
+    if (g_trap_armed) {
+        CONTEXT* ctx = e->ContextRecord;
+        const uint8_t trap = TrapOfException(code, ctx);
+        if (trap != 0) {
+            g_trap_armed = 0;
+            g_trap = trap;
+            // The thread resumes in TrapLanding on an aligned stack below
+            // the faulting frame, with no exception pending in the saved
+            // state (an x87 one would trap again at its next instruction).
+#if defined(__x86_64__)
+            ctx->MxCsr &= ~0x3fu;
+            ctx->FltSave.StatusWord &= 0x7f00;
+            ctx->Rsp = ((ctx->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;
+            ctx->Rip = reinterpret_cast<DWORD64>(&TrapLanding);
+#else
+            if ((ctx->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
+                DWORD mxcsr;
+                std::memcpy(&mxcsr, ctx->ExtendedRegisters + 24, sizeof mxcsr);
+                mxcsr &= ~0x3fu;
+                std::memcpy(ctx->ExtendedRegisters + 24, &mxcsr, sizeof mxcsr);
+                WORD sw;
+                std::memcpy(&sw, ctx->ExtendedRegisters + 2, sizeof sw);
+                sw &= 0x7f00;
+                std::memcpy(ctx->ExtendedRegisters + 2, &sw, sizeof sw);
+            }
+            ctx->FloatSave.StatusWord &= 0x7f00;
+            ctx->Esp = ((ctx->Esp - 256) & ~static_cast<DWORD>(15)) - 4;
+            ctx->Eip = reinterpret_cast<DWORD>(&TrapLanding);
+#endif
+            return EXCEPTION_CONTINUE_EXECUTION;
+        }
+    }
     // Only errors end the worker; informational codes (a debug string, a
     // thread's name) and exceptions a library handles itself pass on.
     if ((code & 0xc0000000u) != 0xc0000000u) {
@@ -280,6 +414,7 @@ bool Worker::Start(std::string* error) {
     std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
     shared_->mode = mode_;
     shared_->apply_env = apply_env_;
+    shared_->spec = spec_;
     ResetEvent(request_);
     ResetEvent(reply_);
     char exe[MAX_PATH];
@@ -417,6 +552,7 @@ bool Worker::Start(std::string* error) {
     std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
     shared_->mode = mode_;
     shared_->apply_env = apply_env_;
+    shared_->spec = spec_;
     int req[2], rep[2];
     if (pipe(req) != 0) {
         *error = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -458,9 +594,12 @@ bool Worker::Start(std::string* error) {
         std::memset(&sa, 0, sizeof sa);
         sa.sa_sigaction = OnFault;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
             sigaction(sig, &sa, nullptr);
         }
+        // A trap jumps out of the handler: SIGFPE must not stay blocked.
+        sa.sa_flags |= SA_NODEFER;
+        sigaction(SIGFPE, &sa, nullptr);
         signal(SIGINT, SIG_IGN); // the tool reports an interruption, not its workers
         signal(SIGPIPE, SIG_DFL);
         const int in = req[0];

@@ -39,11 +39,14 @@ enum Reply : uint32_t {
 // the seed's stream), or recorded calls the tool hands over in `records`.
 enum Mode : uint32_t { kModeCases, kModeTrace };
 
-// One replayed call: its outputs in the record's layout, and the first guard
-// record it overwrote (Outcome::guard).
+// One replayed call: its outputs in the record's layout, the first guard
+// record it overwrote (Outcome::guard), the exception flags it raised and the
+// exception it trapped on (Outcome::fp_flags, Outcome::trap).
 struct Replayed {
     vxtrace::Record::Out out;
     uint32_t guard;
+    uint8_t fp_flags;
+    uint8_t trap;
 };
 
 struct Shared {
@@ -57,6 +60,9 @@ struct Shared {
     // host's call ran in (the record's env), unless this is 0; the worker's
     // own is put back after it.
     uint32_t apply_env;
+    // Generated cases: the environment every call runs in (FpSpec::Pack),
+    // set once the library has loaded.
+    uint32_t spec;
 
     char path[4096];
     // Written by the worker.
@@ -99,6 +105,8 @@ class Worker {
         mode_ = mode;
         apply_env_ = apply_env ? 1 : 0;
     }
+    // The environment generated cases run in, from the next Start on.
+    void SetEnvironment(const FpSpec& spec) { spec_ = spec.Pack(); }
     // Starts the worker process; it loads the library and replies.
     bool Start(std::string* error);
     // Asks for cases first .. first + count - 1.
@@ -119,6 +127,7 @@ class Worker {
     std::string path_;
     uint32_t mode_ = kModeCases;
     uint32_t apply_env_ = 0;
+    uint32_t spec_ = 0;
     Shared* shared_ = nullptr;
     bool running_ = false;
 #if defined(_WIN32)
