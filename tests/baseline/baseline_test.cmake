@@ -2,12 +2,15 @@ cmake_minimum_required(VERSION 3.25)
 # The build under test against the 1.0.0 release, built here from its sources
 # with the same compiler, toolchain and configuration, compared by
 # vardimox-compare with --strict-nan: NaN results must match in sign and
-# payload too. Run as `cmake -P` by CTest.
+# payload too, and the invalid, divide-by-zero and overflow flags of every
+# call, in each floating-point environment of -DENVIRONMENTS (the tool's
+# --environment). Run as `cmake -P` by CTest.
 #   -DSOURCE_DIR  this source tree (a git clone)     -DGIT  git
 #   -DCOMMIT      the 1.0.0 commit                   -DTAG  its tag
 #   -DWORK        a scratch folder                   -DLIB  the library under test
 #   -DTOOL        vardimox-compare (-DEMULATOR before it under Wine)
-#   -DCASES       generated cases                    -DOTHER_ARGS  configure options
+#   -DCASES       generated cases per environment    -DOTHER_ARGS  configure options
+#   -DENVIRONMENTS the environments (default: the default one alone)
 #   -DMODE=build  only build the release, copied to WORK/libVardimox-1.0.0.so
 # The release is pinned by its commit: a clone may carry no tags. A clone
 # without that commit fails the test; it is never skipped.
@@ -55,8 +58,12 @@ if(EMULATOR)
     string(REPLACE "/" "\\" ${var} "Z:${${var}}")
   endforeach()
 endif()
+set(environment "")
+if(ENVIRONMENTS)
+  set(environment --environment ${ENVIRONMENTS})
+endif()
 execute_process(COMMAND ${EMULATOR} ${TOOL} ${LIB} ${release} --strict-nan --cases ${CASES}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  ${environment} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message(STATUS "${out}${err}")
 if(NOT rc EQUAL 0 OR NOT out MATCHES "result: the same bits")
   message(FATAL_ERROR "${LIB} against the 1.0.0 release ${release}: exit ${rc}")

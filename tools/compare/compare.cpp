@@ -487,7 +487,7 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
         t.runtime = 1;
         t.runtime_rel = rel;
     } else {
-        t.Take(v, a.trap != 0, a.trap == 0 && a.fp_flags != b.fp_flags);
+        t.Take(v, a.trap != 0, a.trap != b.trap, a.trap == 0 && a.fp_flags != b.fp_flags);
     }
     tally_[a.kind < kKinds ? a.kind : 0].Add(t);
     env_tally_[env_].Add(t);

@@ -160,9 +160,8 @@ struct Word {
 };
 const char* const kRoundingNames[] = {"nearest", "up", "down", "zero"};
 const Word kTrapWords[] = {
-    {"trap-invalid", kFpInvalid},     {"trap-zero", kFpDivByZero},
-    {"trap-overflow", kFpOverflow},   {"trap-underflow", kFpUnderflow},
-    {"trap-inexact", kFpInexact},     {"trap-denormal", kFpDenormal},
+    {"trap-invalid", kFpInvalid},     {"trap-zero", kFpDivByZero},  {"trap-overflow", kFpOverflow},
+    {"trap-underflow", kFpUnderflow}, {"trap-inexact", kFpInexact}, {"trap-denormal", kFpDenormal},
 };
 const char* const kFlagNames[] = {"invalid",   "divide-by-zero", "overflow",
                                   "underflow", "inexact",        "denormal"};
@@ -469,9 +468,15 @@ FpEnv SetSpec(const FpSpec& s) {
 #else
     static const int kFenvRounding[] = {
 #if defined(FE_TONEAREST) && defined(FE_UPWARD) && defined(FE_DOWNWARD) && defined(FE_TOWARDZERO)
-        FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO
+        FE_TONEAREST,
+        FE_UPWARD,
+        FE_DOWNWARD,
+        FE_TOWARDZERO
 #else
-        0, 0, 0, 0
+        0,
+        0,
+        0,
+        0
 #endif
     };
     std::fesetround(kFenvRounding[s.rounding & 3]);
@@ -508,8 +513,8 @@ std::string SpecKept(const FpSpec& s, const FpEnv& set) {
         return "";
     }
     return "the processor did not keep the environment '" + SpecName(s) + "' (it holds '" +
-           SpecName(got) + "'" + (got.traps != s.traps ? ": it cannot trap on these exceptions" : "") +
-           ")";
+           SpecName(got) + "'" +
+           (got.traps != s.traps ? ": it cannot trap on these exceptions" : "") + ")";
 }
 
 void ClearAfterTrap() {
@@ -589,9 +594,8 @@ uint8_t TrapOfSignal(int si_code, const void* ucontext) {
     // The state the faulting instruction left, as the kernel saved it.
     const ucontext_t* u = static_cast<const ucontext_t*>(ucontext);
     if (u != nullptr && u->uc_mcontext.fpregs != nullptr) {
-        const uint8_t f =
-            Unmasked(u->uc_mcontext.fpregs->mxcsr, u->uc_mcontext.fpregs->cwd,
-                     u->uc_mcontext.fpregs->swd);
+        const uint8_t f = Unmasked(u->uc_mcontext.fpregs->mxcsr, u->uc_mcontext.fpregs->cwd,
+                                   u->uc_mcontext.fpregs->swd);
         if (f != 0) {
             return f;
         }

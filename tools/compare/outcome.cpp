@@ -32,7 +32,7 @@ bool IsNaN(uint64_t u) {
 
 Verdict Compare(const Outcome& a, const Outcome& b, uint8_t flags) {
     if (a.trap != 0 || b.trap != 0) {
-        return a.trap == b.trap ? kSame : kDifferent;
+        return (a.trap != 0 && b.trap != 0) ? kSame : kDifferent;
     }
     if (a.guard != b.guard || a.count != b.count || (a.has_int && a.ret != b.ret)) {
         return kDifferent;

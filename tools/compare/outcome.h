@@ -65,8 +65,11 @@ struct Outcome {
 // or a real difference. Compare never gives kRuntime: the tool sets a
 // difference apart as the C runtime's share (runtime_share.h). kFlags: the
 // same bits (or NaN only), but other exception flags among those compared,
-// a difference. Two calls that trap on the same exception are the same: a
-// host with that exception unmasked stops at that call with either build.
+// a difference. Two calls that trap are the same: a host with the exception
+// unmasked stops at that call with either build. With several unmasked, a
+// call that raises two of them traps on whichever its compiled code raises
+// first, which two independent operations leave to the compiler: the
+// exception each side trapped on is counted and shown, not a difference.
 enum Verdict { kSame, kNaNOnly, kDifferent, kRuntime, kFlags };
 
 // `flags`: the exception flags held against each other (ComparedFlags).

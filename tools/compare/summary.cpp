@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace vxcompare {
 
@@ -15,11 +16,18 @@ void PrintTable(const char* first_column, const char* const* names, const Tally*
     for (int k = 0; k < count; ++k) {
         all->Add(tallies[k]);
     }
-    std::printf("%-42s %12s %12s %9s %10s\n", first_column, "cases", "same", "NaN only",
+    // The first column as wide as its longest name (an environment's can
+    // be longer than an entry point's).
+    int width = 42;
+    for (int k = 0; k < count; ++k) {
+        const int n = static_cast<int>(std::strlen(names[k]));
+        width = n + 1 > width ? n + 1 : width;
+    }
+    std::printf("%-*s %12s %12s %9s %10s\n", width, first_column, "cases", "same", "NaN only",
                 "different");
-    auto row = [](const char* name, const Tally& t) {
-        std::printf("%-42s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", name, t.cases,
-                    t.same, t.nan_only, t.different);
+    auto row = [width](const char* name, const Tally& t) {
+        std::printf("%-*s %12" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 "\n", width, name,
+                    t.cases, t.same, t.nan_only, t.different);
     };
     for (int k = 0; k < count; ++k) {
         row(names[k], tallies[k]);
@@ -44,9 +52,15 @@ void PrintSummary(const char* const* names, const Tally* tallies, int count,
     }
     if (all->traps != 0) {
         std::printf("\nTraps: %" PRIu64
-                    " calls trapped on the same exception with both libraries (the same: a host "
-                    "with it unmasked stops at that call with either).\n",
+                    " calls trapped with both libraries (the same: a host stops at that call with "
+                    "either)",
                     all->traps);
+        if (all->trap_other != 0) {
+            std::printf("; in %" PRIu64
+                        " of them each trapped on another of the unmasked exceptions first",
+                        all->trap_other);
+        }
+        std::printf(".\n");
     }
     if (all->nan_only != 0) {
         std::string why =
@@ -89,7 +103,8 @@ std::string JsonSummary(const char* const* names, const Tally* tallies, int coun
              ", \"nan_only\": " + std::to_string(t.nan_only) +
              ", \"flags\": " + std::to_string(t.flags) +
              ", \"other_flags\": " + std::to_string(t.quiet_flags) +
-             ", \"traps\": " + std::to_string(t.traps);
+             ", \"traps\": " + std::to_string(t.traps) +
+             ", \"traps_on_other_exceptions\": " + std::to_string(t.trap_other);
         if (with_runtime) {
             char rel[32];
             std::snprintf(rel, sizeof rel, "%.3g", t.runtime_rel);

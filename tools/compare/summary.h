@@ -20,11 +20,12 @@ namespace vxcompare {
 // Among them: flags, the differences that are the exception flags alone;
 // quiet_flags, calls counted as the same (or NaN only) whose flags differ
 // only where they are not compared (underflow, inexact, denormal without
-// --strict-flags); traps, calls that trapped on the same exception on both
-// sides, counted as the same.
+// --strict-flags); traps, calls that trapped on both sides, counted as the
+// same, and trap_other, those among them that trapped on another exception
+// first (several unmasked).
 struct Tally {
     uint64_t cases = 0, same = 0, nan_only = 0, runtime = 0, different = 0;
-    uint64_t flags = 0, quiet_flags = 0, traps = 0;
+    uint64_t flags = 0, quiet_flags = 0, traps = 0, trap_other = 0;
     // The largest relative difference among the calls counted in runtime.
     double runtime_rel = 0;
     void Add(const Tally& t) {
@@ -36,16 +37,19 @@ struct Tally {
         flags += t.flags;
         quiet_flags += t.quiet_flags;
         traps += t.traps;
+        trap_other += t.trap_other;
         runtime_rel = t.runtime_rel > runtime_rel ? t.runtime_rel : runtime_rel;
     }
     // Counts one call of verdict `v` (never kRuntime); `trapped`: both sides
-    // trapped; `other_flags`: their flags differ at all.
-    void Take(Verdict v, bool trapped, bool other_flags) {
+    // trapped, `other_trap` on other exceptions; `other_flags`: their flags
+    // differ at all.
+    void Take(Verdict v, bool trapped, bool other_trap, bool other_flags) {
         switch (v) {
         case kSame:
         case kNaNOnly:
             ++(v == kSame ? same : nan_only);
             traps += trapped ? 1 : 0;
+            trap_other += (trapped && other_trap) ? 1 : 0;
             quiet_flags += other_flags ? 1 : 0;
             break;
         case kFlags:

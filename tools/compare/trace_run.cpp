@@ -3,6 +3,7 @@
 #include "trace_run.h"
 
 #include "cases.h"
+#include "fp_state.h"
 #include "machine_info.h"
 #include "replay.h"
 #include "runtime_share.h"
@@ -43,6 +44,10 @@ const char kUsage[] =
     "                    atan and cos, on another C runtime or CPU) as differences\n"
     "  --ignore-fp-state run every call in the worker's default floating-point state,\n"
     "                    not in the one the trace recorded for it\n"
+    "  --strict-flags    compare the underflow, inexact and denormal flags too (the\n"
+    "                    invalid, divide-by-zero and overflow flags are, where the\n"
+    "                    trace holds them or two libraries are compared)\n"
+    "  --ignore-flags    compare the bits alone\n"
     "  --json            write the summary and the differences as JSON on stdout\n"
     "  --timeout S       a call that has not returned after S seconds is a failure\n"
     "                    (default 10)\n"
@@ -72,18 +77,29 @@ struct Options {
     bool strict_nan = false;
     bool strict_runtime = false;
     bool ignore_fp_state = false;
+    bool strict_flags = false;
+    bool ignore_flags = false;
     bool keep_going = false;
     bool json = false;
     bool one = false;
     uint64_t record = 0;
 };
 
-// A record to show: what became of it, the verdict, and the guard a side
-// overwrote.
+// What one side gave for a record: its outputs, the guard it overwrote,
+// the exception flags it raised (known: the trace holds them, or a library
+// ran it) and the exception it trapped on.
+struct Got {
+    Record::Out out;
+    uint32_t guard = 0;
+    uint8_t flags = 0;
+    uint8_t trap = 0;
+    bool flags_known = true;
+};
+
+// A record to show: what became of it on both sides, and the verdict.
 struct Shown {
     Record r;
-    Record::Out a, b;
-    uint32_t guard_a = 0, guard_b = 0;
+    Got a, b;
     Verdict c;
 };
 
@@ -92,9 +108,9 @@ struct Failure {
     char side;
     std::string text;
     bool has_other = false;
-    Record::Out other;
+    Got other;
     bool has_own = false;
-    Record::Out own;
+    Got own;
 };
 
 std::string ReplayLine(const Options& o, uint64_t index) {
@@ -102,7 +118,13 @@ std::string ReplayLine(const Options& o, uint64_t index) {
     for (const std::string& l : o.libs) {
         s += " " + l;
     }
-    return s + " --record " + std::to_string(index);
+    return s + " --record " + std::to_string(index) +
+           (o.ignore_fp_state ? " --ignore-fp-state" : "") +
+           (o.strict_flags ? " --strict-flags" : "") + (o.ignore_flags ? " --ignore-flags" : "");
+}
+
+uint8_t Compared(const Options& o) {
+    return o.ignore_flags ? 0 : ComparedFlags(o.strict_flags);
 }
 
 std::string Value(uint64_t u) {
@@ -135,9 +157,22 @@ void PrintInputs(const Record& r) {
     }
 }
 
-void PrintOut(const char* side, const Record& r, const Record::Out& me, const Record::Out* them,
-              uint32_t guard) {
+void PrintOut(const char* side, const Record& r, const Got& got, const Got* other,
+              uint8_t compared) {
+    if (got.trap != 0) {
+        std::printf("  %s: trapped on %s (the call did not return)%s\n", side,
+                    FlagsText(got.trap).c_str(),
+                    other != nullptr && other->trap != got.trap ? "   <- differs" : "");
+        return;
+    }
+    const Record::Out& me = got.out;
+    const Record::Out* them = other != nullptr && other->trap == 0 ? &other->out : nullptr;
+    const uint32_t guard = got.guard;
     std::printf("  %s:", side);
+    if (other != nullptr && other->trap != 0) {
+        std::printf(" returned%s",
+                    vxtrace::kShapes[r.entry].result == vxtrace::kResInt ? "," : "   <- differs");
+    }
     if (vxtrace::kShapes[r.entry].result == vxtrace::kResInt) {
         std::printf(" result %d%s", me.ret,
                     them != nullptr && me.ret != them->ret ? "   <- differs" : "");
@@ -153,12 +188,23 @@ void PrintOut(const char* side, const Record& r, const Record::Out& me, const Re
                     untouched ? " [as before]" : "",
                     them != nullptr && me.after[i] != them->after[i] ? "   <- differs" : "");
     }
+    if (got.flags_known) {
+        const bool differs =
+            them != nullptr && other->flags_known && ((got.flags ^ other->flags) & compared) != 0;
+        std::printf("    %-22s %s%s\n", "flags", FlagsText(got.flags).c_str(),
+                    differs ? "   <- differs" : "");
+    }
     if (guard != 0) {
         std::printf("    %s   <- outside its records\n", Guard(r, guard).c_str());
     }
 }
 
-std::string JsonOut(const Record& r, const Record::Out& o, uint32_t guard) {
+std::string JsonOut(const Record& r, const Got& got) {
+    if (got.trap != 0) {
+        return "{\"trap\": " + FlagsJson(got.trap) + "}";
+    }
+    const Record::Out& o = got.out;
+    const uint32_t guard = got.guard;
     std::string s = "{";
     if (vxtrace::kShapes[r.entry].result == vxtrace::kResInt) {
         s += "\"result\": " + std::to_string(o.ret) + ", ";
@@ -176,6 +222,9 @@ std::string JsonOut(const Record& r, const Record::Out& o, uint32_t guard) {
         first = false;
     }
     s += "}";
+    if (got.flags_known) {
+        s += ", \"flags\": " + FlagsJson(got.flags);
+    }
     if (guard != 0) {
         s += ", \"outside\": " + vxjson::String(Guard(r, guard));
     }
@@ -208,10 +257,16 @@ class TraceRun {
     int Main();
 
   private:
-    void Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-               uint32_t gb);
-    Verdict Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-                     uint32_t gb, double* rel) const;
+    void Count(const Record& r, const Got& a, const Got& b);
+    Verdict Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const;
+    // The trace's side of record `r` (one library against the recording).
+    Got Recorded(const Record& r) const {
+        Got g;
+        g.out = r.out;
+        g.flags = r.fp_flags;
+        g.flags_known = reader_.header().has_fp_flags;
+        return g;
+    }
     int Report(double seconds, bool read_error);
     std::string JsonRecord(const Shown& d) const;
     void PrintRecord(const Shown& d) const;
@@ -231,18 +286,24 @@ class TraceRun {
     SummaryNotes notes_;
 };
 
-Verdict TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-                           uint32_t gb, double* rel) const {
+Verdict TraceRun::Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const {
     *rel = 0;
-    if (ga != 0 || gb != 0) {
+    // A trap is the same as a trap (Compare in outcome.h).
+    if (ga.trap != 0 || gb.trap != 0) {
+        return (ga.trap != 0 && gb.trap != 0) ? kSame : kDifferent;
+    }
+    if (ga.guard != 0 || gb.guard != 0) {
         return kDifferent;
     }
+    const Record::Out& a = ga.out;
+    const Record::Out& b = gb.out;
     const vxtrace::Verdict v = vxtrace::Compare(r, a, b);
-    if (v == vxtrace::kSame) {
-        return kSame;
-    }
-    if (v == vxtrace::kNaNOnly) {
-        return kNaNOnly;
+    if (v == vxtrace::kSame || v == vxtrace::kNaNOnly) {
+        const Verdict bits = v == vxtrace::kSame ? kSame : kNaNOnly;
+        if (!ga.flags_known || !gb.flags_known) {
+            return bits;
+        }
+        return WithFlags(bits, ga.flags, gb.flags, Compared(o_));
     }
     // The C runtime's share: only where the two sides' atan and cos may
     // rightly differ, only in a call the routine sends through them, with
@@ -266,29 +327,20 @@ Verdict TraceRun::Classify(const Record& r, const Record::Out& a, uint32_t ga, c
     return kRuntime;
 }
 
-void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const Record::Out& b,
-                     uint32_t gb) {
+void TraceRun::Count(const Record& r, const Got& a, const Got& b) {
     double rel = 0;
-    const Verdict c = Classify(r, a, ga, b, gb, &rel);
+    const Verdict c = Classify(r, a, b, &rel);
     Tally& t = tally_[r.entry];
     ++t.cases;
-    switch (c) {
-    case kSame:
-        ++t.same;
-        break;
-    case kNaNOnly:
-        ++t.nan_only;
-        break;
-    case kRuntime:
+    if (c == kRuntime) {
         ++t.runtime;
         t.runtime_rel = rel > t.runtime_rel ? rel : t.runtime_rel;
-        break;
-    default:
-        ++t.different;
-        break;
+    } else {
+        t.Take(c, a.trap != 0, a.trap != b.trap,
+               a.trap == 0 && a.flags_known && b.flags_known && a.flags != b.flags);
     }
-    const bool counts =
-        c == kDifferent || (c == kNaNOnly && o_.strict_nan) || (c == kRuntime && o_.strict_runtime);
+    const bool counts = c == kDifferent || c == kFlags || (c == kNaNOnly && o_.strict_nan) ||
+                        (c == kRuntime && o_.strict_runtime);
     if (counts) {
         ++failing_;
     }
@@ -297,8 +349,6 @@ void TraceRun::Count(const Record& r, const Record::Out& a, uint32_t ga, const R
         d.r = r;
         d.a = a;
         d.b = b;
-        d.guard_a = ga;
-        d.guard_b = gb;
         d.c = c;
         shown_.push_back(d);
     }
@@ -309,8 +359,8 @@ std::string TraceRun::JsonRecord(const Shown& d) const {
            ", \"thread\": " + std::to_string(d.r.thread) +
            ", \"entry_point\": " + vxjson::String(vxtrace::kEntryNames[d.r.entry]) +
            ", \"verdict\": " + vxjson::String(VerdictKey(d.c)) +
-           ", \"inputs\": " + vxtrace::RecordInputsJson(d.r) +
-           ", \"a\": " + JsonOut(d.r, d.a, d.guard_a) + ", \"b\": " + JsonOut(d.r, d.b, d.guard_b) +
+           ", \"inputs\": " + vxtrace::RecordInputsJson(d.r) + ", \"a\": " + JsonOut(d.r, d.a) +
+           ", \"b\": " + JsonOut(d.r, d.b) +
            ", \"replay\": " + vxjson::String(ReplayLine(o_, d.r.index)) + "}";
 }
 
@@ -319,8 +369,8 @@ void TraceRun::PrintRecord(const Shown& d) const {
                 vxtrace::kEntryNames[d.r.entry], VerdictText(d.c));
     std::printf("  inputs:\n");
     PrintInputs(d.r);
-    PrintOut(two() ? "A" : "trace", d.r, d.a, &d.b, d.guard_a);
-    PrintOut("B", d.r, d.b, &d.a, d.guard_b);
+    PrintOut(two() ? "A" : "trace", d.r, d.a, &d.b, Compared(o_));
+    PrintOut("B", d.r, d.b, &d.a, Compared(o_));
     std::printf("  replay: %s\n", ReplayLine(o_, d.r.index).c_str());
 }
 
@@ -330,10 +380,11 @@ void TraceRun::PrintFailure(const Failure& f) const {
     PrintInputs(f.r);
     const std::string other = f.side == 'A' ? "B" : (two() ? "A" : "trace");
     if (f.has_own) {
-        PrintOut(std::string(1, f.side).c_str(), f.r, f.own, f.has_other ? &f.other : nullptr, 0);
+        PrintOut(std::string(1, f.side).c_str(), f.r, f.own, f.has_other ? &f.other : nullptr,
+                 Compared(o_));
     }
     if (f.has_other) {
-        PrintOut(other.c_str(), f.r, f.other, f.has_own ? &f.own : nullptr, 0);
+        PrintOut(other.c_str(), f.r, f.other, f.has_own ? &f.own : nullptr, Compared(o_));
     }
     std::printf("  replay: %s\n", ReplayLine(o_, f.r.index).c_str());
 }
@@ -345,10 +396,10 @@ std::string TraceRun::JsonFailure(const Failure& f) const {
                     ", \"what\": " + vxjson::String(f.text) +
                     ", \"inputs\": " + vxtrace::RecordInputsJson(f.r);
     if (f.has_own) {
-        s += ", \"own\": " + JsonOut(f.r, f.own, 0);
+        s += ", \"own\": " + JsonOut(f.r, f.own);
     }
     if (f.has_other) {
-        s += ", \"other\": " + JsonOut(f.r, f.other, 0);
+        s += ", \"other\": " + JsonOut(f.r, f.other);
     }
     return s + ", \"replay\": " + vxjson::String(ReplayLine(o_, f.r.index)) + "}";
 }
@@ -378,6 +429,7 @@ int TraceRun::Main() {
     }
     notes_.strict_nan = o_.strict_nan;
     notes_.strict_runtime = o_.strict_runtime;
+    notes_.strict_flags = o_.strict_flags;
     {
         // Whose atan and cos each side calls, on which machine: the
         // recording's (from the header) or a library's in its worker.
@@ -474,16 +526,22 @@ int TraceRun::Main() {
                     m = have[k];
                 }
             }
-            auto outcome = [&](size_t k, uint32_t i) -> const Replayed& {
-                return sides_[k]->worker.shared()->replayed[0][i];
+            // What side k gave for the batch's record i.
+            auto outcome = [&](size_t k, uint32_t i) {
+                const Replayed& rep = sides_[k]->worker.shared()->replayed[0][i];
+                Got g;
+                g.out = rep.out;
+                g.guard = rep.guard;
+                g.flags = rep.fp_flags;
+                g.trap = rep.trap;
+                return g;
             };
             for (uint32_t i = 0; i < m; ++i) {
                 const Record& rec = batch[done + i];
                 if (two()) {
-                    Count(rec, outcome(0, i).out, outcome(0, i).guard, outcome(1, i).out,
-                          outcome(1, i).guard);
+                    Count(rec, outcome(0, i), outcome(1, i));
                 } else {
-                    Count(rec, rec.out, 0, outcome(0, i).out, outcome(0, i).guard);
+                    Count(rec, Recorded(rec), outcome(0, i));
                 }
             }
             found_ = found_ || m > 0;
@@ -508,16 +566,16 @@ int TraceRun::Main() {
                 f.text = what[k];
                 f.has_own = own[k];
                 if (own[k]) {
-                    f.own = outcome(k, m).out;
+                    f.own = outcome(k, m);
                 }
                 if (!two()) {
                     f.has_other = true;
-                    f.other = rec.out;
+                    f.other = Recorded(rec);
                 } else {
                     const size_t j = 1 - k;
                     if (!stop[j] || have[j] > m || (own[j] && have[j] == m)) {
                         f.has_other = true;
-                        f.other = outcome(j, m).out;
+                        f.other = outcome(j, m);
                     }
                 }
                 failures_.push_back(f);
@@ -603,6 +661,12 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
             ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
             ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
+            ", \"flags\": " +
+            vxjson::String(o_.ignore_flags
+                               ? "ignored"
+                               : (!two() && !h.has_fp_flags
+                                      ? "not recorded"
+                                      : (o_.strict_flags ? "all" : "invalid-zero-overflow"))) +
             ", \"c_runtime\": " +
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
             ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
@@ -645,6 +709,10 @@ int TraceRun::Report(double seconds, bool read_error) {
     if (reader_.ended()) {
         std::printf("not recorded: %" PRIu64 " calls (counted by the recorder)\n",
                     reader_.end().not_recorded());
+    }
+    if (!two() && !h.has_fp_flags && !o_.ignore_flags) {
+        std::printf("the trace holds no exception flags: its calls are compared by their bits "
+                    "alone\n");
     }
     std::printf("\n");
     PrintSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, notes_, &all);
@@ -724,6 +792,10 @@ int TraceMain(int argc, char** argv) {
             o.strict_runtime = true;
         } else if (a == "--ignore-fp-state") {
             o.ignore_fp_state = true;
+        } else if (a == "--strict-flags") {
+            o.strict_flags = true;
+        } else if (a == "--ignore-flags") {
+            o.ignore_flags = true;
         } else if (a == "--keep-going") {
             o.keep_going = true;
         } else if (a == "--json") {
