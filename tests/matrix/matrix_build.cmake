@@ -8,6 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DSOURCE_DIR  -DWORK  -DCXX -DCC  -DFLAGS (the user's flags, a list)
 #   -DTOOL -DREFERENCE   the reference build's vardimox-compare and library
 #   -DCASES              generated cases for vardimox-compare
+#   -DCOMPARE_ARGS       more options for it (--ignore-flags)
 #   -DEXPECT=refused     the configure step must stop with the reason
 #   -DNEEDS=fma|m32      what the build needs of the machine; where it is
 #                        missing the test says SKIPPED and why (CTest reports
@@ -70,7 +71,7 @@ run(${WORK}/digest_host)
 message(STATUS "${last_output}")
 
 if(NOT FLAGS MATCHES "-m32")
-  run(${TOOL} ${REFERENCE} ${library} --cases ${CASES})
+  run(${TOOL} ${REFERENCE} ${library} --cases ${CASES} ${COMPARE_ARGS})
   message(STATUS "${last_output}")
 endif()
 message(STATUS "${CXX} ${flags_text}: the same bits as every other build")

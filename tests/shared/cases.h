@@ -399,6 +399,42 @@ constexpr CirclesCase kCirclesCases[] = {
     // y = 1e308 doubles to -infinity for both centres: the same-y path, with
     // Ly = inf - inf a NaN, so the length is computed as written.
     {"same y, y = 1e308", {0, 1e308}, 1, {1, 1e308}, 1, kNoRef, {}, 1, {0.5, kNaN}, false},
+    // Rows where a shortcut exact under rounding to nearest alone gives
+    // other bits in a directed mode, run in every environment against the
+    // 1.0.0 build (tests/baseline): on the same y, sqrt(Lx * Lx) is |Lx| to
+    // nearest only (upward it is one ulp above for centres 1 + 2^-52 apart:
+    // another y, and with a reference at the first centre another result);
+    // in general position (-Lx) / Ly is -(Lx / Ly) to nearest only.
+    {"same y, centres 1 + 2^-52 apart",
+     {0, 0},
+     1,
+     {0x1.0000000000001p0, 0},
+     1,
+     kNoRef,
+     {},
+     1,
+     {0x1.0000000000001p-1, 0x1.bb67ae8584caap-1},
+     false},
+    {"same y, tangent, reference at the first centre",
+     {0, 0},
+     0x1.0000000000001p0,
+     {0x1.0000000000001p0, 0},
+     0x1.0000000000001p1,
+     kRef,
+     {0, 0},
+     1,
+     {-0x1.0000000000001p0, 0},
+     false},
+    {"general position, (-Lx) / Ly",
+     {-0.0, -6},
+     1.5,
+     {4, -2.5},
+     4,
+     kNoRef,
+     {},
+     1,
+     {0x1.6ffd3e53c884dp0, -0x1.64917f85a7016p2},
+     true},
 };
 
 // ---------------------------------------------------------------------------
@@ -630,6 +666,62 @@ constexpr LineCase kLineCases[] = {
      2,
      {1, 0},
      {-1, 0}},
+    // The squared distances are ranked without roots only for a normal a
+    // below 2^1023, where a * (1 + 2^-48) can neither overflow nor underflow:
+    // rows with a on both sides of 2^1023 and of 2^-1022, and the call whose
+    // product once overflowed where the roots do not (a host with overflow
+    // unmasked trapped in it). The crossing nearer the reference is the
+    // first in root order in each.
+    {"ranking, a just below 2^1023",
+     {0, 0},
+     0x1p470,
+     {-0x1p471, 0},
+     {0x1p471, 0},
+     kLineRef,
+     {0x1p511, 0x1p511},
+     2,
+     {0x1p470, 0},
+     {-0x1p470, 0}},
+    {"ranking, a above 2^1023",
+     {0, 0},
+     0x1p470,
+     {-0x1p471, 0},
+     {0x1p471, 0},
+     kLineRef,
+     {0x1p511, 0x1.0000000002p511},
+     2,
+     {0x1p470, 0},
+     {-0x1p470, 0}},
+    {"ranking, a = 2^-1022",
+     {0, 0},
+     0x1p-500,
+     {-0x1p-499, 0},
+     {0x1p-499, 0},
+     kLineRef,
+     {0x1.002p-500, 0},
+     2,
+     {0x1p-500, 0},
+     {-0x1p-500, 0}},
+    {"ranking, a subnormal",
+     {0, 0},
+     0x1p-500,
+     {-0x1p-499, 0},
+     {0x1p-499, 0},
+     kLineRef,
+     {0x1.001ffffp-500, 0},
+     2,
+     {0x1p-500, 0},
+     {-0x1p-500, 0}},
+    {"ranking, b's square overflows",
+     {0, 0},
+     0x1p460,
+     {0, -1},
+     {0, 1},
+     kLineRef,
+     {0, 0x1.ffffffffffffdp511},
+     2,
+     {0, 0x1p460},
+     {0, -0x1p460}},
 };
 
 } // namespace vxcases
