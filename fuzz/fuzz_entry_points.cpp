@@ -5,18 +5,25 @@
 // one mode byte and up to nine little-endian doubles (missing bytes are zero):
 //   mode bits 0-1  reference of IntersectCircles: none, own record, *PtOut
 //   mode bits 2-3  reference of IntersectCircleLine: none, own, slot 0, slot 1
+//   mode bits 4-5  rounding: to nearest, upward, downward, toward zero
+//   mode bit 6     flush-to-zero, bit 7 denormals-are-zero (x86)
 //   circles  centre (v0, v1) radius v2, centre (v3, v4) radius v5
 //   line     circle (v0, v1) radius v2, through (v3, v4) and (v5, v6)
 //   points   (v0, v1) and (v2, v3); references (v6, v7) and (v7, v8)
 // Each input is checked against what must hold for every input: results in
 // their sets, uncovered records unchanged bit for bit, the reference never
-// written and not read where the result says so, the same bits twice, and the
-// pair tests unchanged by swapping the circles.
+// written and not read where the result says so, the same bits twice, and,
+// rounding to nearest, the distance and the pair tests unchanged by swapping
+// the points or the circles (a directed mode rounds a - b and b - a to
+// doubles of different size).
 //
 // With VARDIMOX_FUZZ_BASELINE naming another build of the library (the suite
 // gives it the 1.0.0 release built with this preset), every routine's result
 // must also be that build's, bit for bit, a NaN as a NaN of any sign and
-// payload; with VARDIMOX_FUZZ_STRICT_NAN=1 of the same sign and payload too.
+// payload; with VARDIMOX_FUZZ_STRICT_NAN=1 of the same sign and payload too;
+// and each call must raise the baseline's invalid, divide-by-zero and
+// overflow flags (the exceptions a host may unmask), in the input's
+// floating-point environment.
 // (The release builds are held to the NaN bits of 1.0.0 by tests/baseline;
 // this preset's sanitized code allocates registers otherwise.)
 #include <Vardimox.h>
@@ -24,7 +31,11 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +117,17 @@ const Baseline& GetBaseline() {
     return base;
 }
 
+// The flags a host may trap on: each call's must be the baseline's.
+constexpr int kTrapFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Runs `call` with the sticky flags cleared before it; the trap flags it
+// raised.
+template <typename F> int FlagsOf(F&& call) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    call();
+    return std::fetestexcept(kTrapFlags);
+}
+
 bool StrictNaN() {
     static const bool strict = [] {
         const char* s = std::getenv("VARDIMOX_FUZZ_STRICT_NAN");
@@ -142,7 +164,7 @@ CFloatPoint* Unreadable() {
     return guard;
 }
 
-void CheckPoints(const double* v) {
+void CheckPoints(const double* v, bool nearest) {
     CFloatPoint p = Make({v[0], v[1]});
     CFloatPoint q = Make({v[2], v[3]});
     const CFloatPoint p0 = p;
@@ -152,7 +174,7 @@ void CheckPoints(const double* v) {
     Require(eq == 0 || eq == 1, "operator== gives 1 or 0");
     Require(eq == (q == p), "operator== is symmetric");
     Require(eq == ((v[0] == v[2]) && (v[1] == v[3])), "operator== is exact IEEE equality");
-    Require(Equiv(p.Distance(q), q.Distance(p)), "Distance is the same both ways");
+    Require(!nearest || Equiv(p.Distance(q), q.Distance(p)), "Distance is the same both ways");
     Require(Equiv(p.GetModulo(), std::sqrt(p.GetModuloSquare())), "GetModulo is its sqrt");
     CFloatPoint d = p - q;
     Require(Equiv(d.x, v[0] - v[2]) && Equiv(d.y, v[1] - v[3]), "operator- is coordinatewise");
@@ -172,14 +194,16 @@ void CheckPoints(const double* v) {
     Require(fromInts.x == ints[0] && fromInts.y == ints[2], "int constructor takes x and z");
 }
 
-void CheckPairs(const double* v) {
+void CheckPairs(const double* v, bool nearest) {
     const int valid = ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
     Require(valid == 0 || valid == 1, "ValidPoints gives 1 or 0");
-    Require(valid == ValidPoints(v[3], v[4], v[5], v[0], v[1], v[2]), "ValidPoints is symmetric");
+    Require(!nearest || valid == ValidPoints(v[3], v[4], v[5], v[0], v[1], v[2]),
+            "ValidPoints is symmetric");
     const int type = TypeIntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5]);
     Require(type == CR_OVERLAP || type == CR_APART || type == CR_IDENTICAL,
             "TypeIntersectCircles gives 1, 2 or 5");
-    Require(type == TypeIntersectCircles(Make({v[3], v[4]}), v[5], Make({v[0], v[1]}), v[2]),
+    Require(!nearest ||
+                type == TypeIntersectCircles(Make({v[3], v[4]}), v[5], Make({v[0], v[1]}), v[2]),
             "TypeIntersectCircles is symmetric");
     const Baseline& base = GetBaseline();
     if (base.valid != nullptr) {
@@ -187,6 +211,14 @@ void CheckPairs(const double* v) {
                 "ValidPoints gives the baseline's result");
         Require(type == base.type(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5]),
                 "TypeIntersectCircles gives the baseline's result");
+        Require(FlagsOf([&] { ValidPoints(v[0], v[1], v[2], v[3], v[4], v[5]); }) ==
+                    FlagsOf([&] { base.valid(v[0], v[1], v[2], v[3], v[4], v[5]); }),
+                "ValidPoints raises the baseline's flags");
+        const CFloatPoint c1 = Make({v[0], v[1]});
+        const CFloatPoint c2 = Make({v[3], v[4]});
+        Require(FlagsOf([&] { TypeIntersectCircles(c1, v[2], c2, v[5]); }) ==
+                    FlagsOf([&] { base.type(c1, v[2], c2, v[5]); }),
+                "TypeIntersectCircles raises the baseline's flags");
     }
 }
 
@@ -222,6 +254,9 @@ void CheckCircles(const double* v, int mode) {
         const CirclesRun c = RunCircles(v, mode, nullptr, GetBaseline().circles);
         Require(a.result == c.result && SameRecords(&a.out, &c.out, 1),
                 "IntersectCircles gives the baseline's bits");
+        Require(FlagsOf([&] { RunCircles(v, mode, nullptr); }) ==
+                    FlagsOf([&] { RunCircles(v, mode, nullptr, GetBaseline().circles); }),
+                "IntersectCircles raises the baseline's flags");
     }
     const int type = TypeIntersectCircles(Make({v[0], v[1]}), v[2], Make({v[3], v[4]}), v[5]);
     if (type != CR_OVERLAP || (v[0] == v[3] && v[1] == v[4])) {
@@ -273,6 +308,9 @@ void CheckLine(const double* v, int mode) {
         const LineRun c = RunLine(v, mode, nullptr, GetBaseline().line);
         Require(a.count == c.count && SameRecords(a.slots, c.slots, 2),
                 "IntersectCircleLine gives the baseline's bits");
+        Require(FlagsOf([&] { RunLine(v, mode, nullptr); }) ==
+                    FlagsOf([&] { RunLine(v, mode, nullptr, GetBaseline().line); }),
+                "IntersectCircleLine raises the baseline's flags");
     }
     if (a.count < 1) {
         Require(SameBytes(&a.slots[0], &slot0, sizeof slot0), "slot 0 untouched for 0");
@@ -285,6 +323,24 @@ void CheckLine(const double* v, int mode) {
     }
 }
 
+// Puts the thread in the environment of mode bits 4-7, as a host may run
+// the library; every check of the input runs in it.
+void SetEnvironment(int mode) {
+    static const int kRounding[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    std::fesetround(kRounding[(mode >> 4) & 3]);
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr((_mm_getcsr() & ~0x8040u) | ((mode & 0x40) ? 0x8000u : 0u) |
+               ((mode & 0x80) ? 0x0040u : 0u));
+#endif
+}
+
+void ResetEnvironment() {
+    std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);
+#endif
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -294,9 +350,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = data[0];
     double v[9] = {};
     std::memcpy(v, data + 1, size - 1 < sizeof v ? size - 1 : sizeof v);
-    CheckPoints(v);
-    CheckPairs(v);
+    SetEnvironment(mode);
+    const bool nearest = ((mode >> 4) & 3) == 0;
+    CheckPoints(v, nearest);
+    CheckPairs(v, nearest);
     CheckCircles(v, mode & 3);
     CheckLine(v, (mode >> 2) & 3);
+    ResetEnvironment();
     return 0;
 }

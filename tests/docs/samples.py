@@ -26,7 +26,7 @@ preset (build/release/...).
 
   samples.py --source DIR --build DIR --work DIR --cli PATH --first-host PATH
              --c-host PATH --loader PATH --compare PATH --lib PATH
-             --fixture PATH --cmake PATH --generator NAME --cxx PATH --cc PATH
+             --fixture PATH --overflow-fixture PATH --cmake PATH --generator NAME --cxx PATH --cc PATH
              [--update]
 """
 
@@ -79,7 +79,8 @@ class Tools:
             "vardimox-loader": args.loader,
             "vardimox-compare": args.compare,
         }
-        self.files = {self.shown(args.lib): args.lib, self.shown(args.fixture): args.fixture}
+        self.files = {self.shown(args.lib): args.lib, self.shown(args.fixture): args.fixture,
+                      self.shown(args.overflow_fixture): args.overflow_fixture}
         self._debug = None
 
     def shown(self, path):
@@ -204,6 +205,20 @@ def _compare_differ(tools):
     return session(tools, (f"vardimox-compare {lib} {fixture} --cases 1000000 --show 1", 1))
 
 
+@generator("compare-environments")
+def _compare_environments(tools):
+    lib = tools.shown(tools.args.lib)
+    return session(tools, f"vardimox-compare {lib} {SHOWN_DEBUG} --cases 100000 --environment all")
+
+
+@generator("compare-trap")
+def _compare_trap(tools):
+    lib, fixture = tools.shown(tools.args.lib), tools.shown(tools.args.overflow_fixture)
+    return session(tools, (f"vardimox-compare {lib} {fixture} --cases 1000 --show 1", 1),
+                   (f"vardimox-compare {lib} {fixture} --cases 1000 --show 1 "
+                    "--environment trap-overflow", 1))
+
+
 @generator("cli-subnormal")
 def _cli_subnormal(tools):
     return session(tools, "vardimox-cli --why --hex line 0 0 1e-160 5e-161 0 5e-161 1")
@@ -296,8 +311,8 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--build", required=True)
     p.add_argument("--work", required=True)
-    for tool in ("cli", "first-host", "c-host", "loader", "compare", "lib", "fixture", "cmake",
-                 "generator", "cxx", "cc"):
+    for tool in ("cli", "first-host", "c-host", "loader", "compare", "lib", "fixture",
+                 "overflow-fixture", "cmake", "generator", "cxx", "cc"):
         p.add_argument(f"--{tool}")
     p.add_argument("--update", action="store_true")
     args = p.parse_args()
