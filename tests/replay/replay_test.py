@@ -159,6 +159,19 @@ def case_faults(a):
         line = "replay: vardimox-compare --trace %s %s --record %s" % (trace, lib, m.group(1))
         if line not in out:
             fail("no replay line '%s':\n%s" % (line, out))
+    # Exception flags: the overflow fixture raises overflow where the library
+    # does not, with the same bits. Between two libraries that is a
+    # difference; against the recording only where the trace holds flags.
+    out = run([a.compare, "--trace", trace, a.lib, a.overflow, "--show", "1"], expect=1).stdout
+    if not re.search(r"IntersectCircleLine, the same bits, OTHER EXCEPTION FLAGS\n(?:.*\n)*"
+                     r"    flags +overflow[a-z, ]*   <- differs\n", out):
+        fail("the overflow fixture against the library:\n" + out)
+    holds = json.loads(run([a.compare, "--trace", trace, a.lib, "--json"],
+                           expect=0).stdout)["flags"] != "not recorded"
+    out = run([a.compare, "--trace", trace, a.overflow], expect=1 if holds else 0).stdout
+    if holds != ("OTHER EXCEPTION FLAGS" in out) or \
+            holds == ("the trace holds no exception flags" in out):
+        fail("the overflow fixture against the recording:\n" + out)
     # --keep-going: the crash fixture's worker starts again after its crash
     # and every record of the trace gets its verdict.
     records = int(re.search(r"(\d+) records", run([a.trace_tool, trace], expect=0).stdout).group(1))
@@ -218,7 +231,7 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("case", choices=sorted(CASES))
     for opt in ("host", "mixed-host", "recorder", "lib", "compare", "trace-tool", "crash", "hang",
-                "past", "ftz", "rounding", "other-math", "nudged", "work"):
+                "past", "ftz", "overflow", "rounding", "other-math", "nudged", "work"):
         ap.add_argument("--" + opt, required=True)
     args = ap.parse_args()
     args.recorder_dir = os.path.dirname(args.recorder)
