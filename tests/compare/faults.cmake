@@ -145,6 +145,8 @@ fault_case(seed-wraps self "--seed 18446744073709551616" 2
   "--seed takes a number [^\n]*; got '18446744073709551616'")
 fault_case(unknown-short-option self "-x" 2
   "unknown option '-x'")
+fault_case(environment-unknown self "--environment up+fast" 2
+  "--environment: unknown word 'fast' in the environment 'up\\+fast'")
 fault_case(table-alone self "--cases 0" 0
   "[0-9]+ cases: the shared table alone \\(--cases 0\\)")
 fault_case(json-newline newline "--cases 1000 --json" 1

@@ -393,6 +393,20 @@ int Refuse(const std::string& message) {
     return 2;
 }
 
+// The environments' names, and pointers to them as the summary takes them.
+struct EnvNames {
+    std::vector<std::string> names;
+    std::vector<const char*> ptrs;
+    explicit EnvNames(const std::vector<FpSpec>& envs) {
+        for (const FpSpec& e : envs) {
+            names.push_back(SpecName(e));
+        }
+        for (const std::string& n : names) {
+            ptrs.push_back(n.c_str());
+        }
+    }
+};
+
 // What ended a worker's batch early.
 struct Failure {
     char side;
@@ -773,15 +787,8 @@ int Run::Report(double seconds) {
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
             ", \"seconds\": " + std::to_string(seconds) + ", \"entry_points\": " +
             JsonSummary(kKindNames, tally_, kKinds, !notes_.runtime_why.empty());
-        std::vector<std::string> names;
-        for (const FpSpec& e : o_.envs) {
-            names.push_back(SpecName(e));
-        }
-        std::vector<const char*> name_ptrs;
-        for (const std::string& n : names) {
-            name_ptrs.push_back(n.c_str());
-        }
-        s += ", \"environments\": " + JsonSummary(name_ptrs.data(), env_tally_.data(),
+        const EnvNames envs(o_.envs);
+        s += ", \"environments\": " + JsonSummary(envs.ptrs.data(), env_tally_.data(),
                                                   static_cast<int>(env_tally_.size()),
                                                   !notes_.runtime_why.empty());
         s += ", \"failures\": [";
@@ -828,16 +835,9 @@ int Run::Report(double seconds) {
         }
         if (o_.envs.size() > 1) {
             // One row per environment, each through every case.
-            std::vector<std::string> names;
-            for (const FpSpec& e : o_.envs) {
-                names.push_back(SpecName(e));
-            }
-            std::vector<const char*> name_ptrs;
-            for (const std::string& n : names) {
-                name_ptrs.push_back(n.c_str());
-            }
+            const EnvNames envs(o_.envs);
             Tally envs_all;
-            PrintTable("environment", name_ptrs.data(), env_tally_.data(),
+            PrintTable("environment", envs.ptrs.data(), env_tally_.data(),
                        static_cast<int>(env_tally_.size()), &envs_all);
             std::printf("\n");
         } else if (!(o_.envs[0] == FpSpec())) {
