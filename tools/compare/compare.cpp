@@ -520,6 +520,7 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
 
 int Run::Main() {
     env_tally_.assign(o_.envs.size(), Tally());
+    total_ = (o_.replay ? 1 : table_.size() + o_.cases) * o_.envs.size();
     const auto start = std::chrono::steady_clock::now();
     for (env_ = 0; env_ < o_.envs.size() && !stopped_; ++env_) {
         const int status = RunEnvironment(env_);
@@ -561,7 +562,6 @@ int Run::RunEnvironment(size_t env) {
     }
     uint64_t first = o_.replay ? o_.replay_index : 0;
     const uint64_t end = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
-    total_ += end - first;
     const bool progress = !o_.json && !o_.replay && VXC_ISATTY(2);
     const std::string env_name =
         o_.envs.size() > 1 ? " (" + SpecName(o_.envs[env]) + ")" : std::string();
@@ -821,6 +821,12 @@ int Run::Report(double seconds) {
         if (o_.cases == 0) {
             std::printf("%" PRIu64 " cases: the shared table alone (--cases 0); %.1f s\n\n",
                         all.cases, seconds);
+        } else if (o_.envs.size() > 1) {
+            std::printf("%" PRIu64 " cases: the %zu of the shared table and %" PRIu64
+                        " generated with seed %" PRIu64
+                        " in each of %zu environments; %.1f s, %.2f million cases/s\n\n",
+                        all.cases, table_.size(), o_.cases, o_.seed, o_.envs.size(), seconds,
+                        rate / 1e6);
         } else {
             std::printf("%" PRIu64 " cases: %zu from the shared table, %" PRIu64
                         " generated with seed %" PRIu64 "; %.1f s, %.2f million cases/s\n\n",
