@@ -335,7 +335,12 @@ namespace {
 
 // What the processor cannot be put in, or "".
 std::string Unsupported(const FpSpec& s) {
-#if defined(VXC_X86)
+#if defined(_WIN32) && !defined(__GNUC__)
+    if (s.traps != 0) {
+        return "this build of the tool cannot catch a trap (the suite's MinGW-w64 build can)";
+    }
+    return "";
+#elif defined(VXC_X86)
     (void)s;
     return "";
 #elif defined(__aarch64__)

@@ -43,11 +43,16 @@ void SetMessage(Shared* sh, const std::string& text) {
 // armed lands here; any other fault still ends the worker as a crash.
 volatile int g_trap_armed = 0;
 volatile uint8_t g_trap = 0;
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__GNUC__)
 // GCC's own setjmp: no C runtime state, no unwinding of Windows frames.
 void* g_trap_jmp[5];
 #define VXC_SETJMP() __builtin_setjmp(g_trap_jmp)
 #define VXC_LONGJMP() __builtin_longjmp(g_trap_jmp, 1)
+#elif defined(_WIN32)
+// Without GCC's setjmp (a Visual Studio build) a trap is not caught: the
+// environments that unmask an exception are refused (fp_state.cpp).
+#define VXC_SETJMP() 0
+#define VXC_LONGJMP() TerminateProcess(GetCurrentProcess(), 3)
 #else
 // Without the signal mask: SIGFPE's handler runs with SA_NODEFER, so
 // nothing is left blocked when it jumps out.
