@@ -109,9 +109,12 @@ def main():
     # says the recording ran on Windows, so those are the C runtime's share,
     # not differences (exit 0), and by no more than 1e-12 relative; every
     # other call has the same bits, as a Linux trace of this workload has on
-    # Linux (tests/replay). --strict-runtime makes the share a failure.
+    # Linux (tests/replay). --strict-runtime makes the share a failure. The
+    # bits alone (--ignore-flags): the Linux library is g++'s, whose
+    # comparisons with a NaN raise invalid, the DLL clang++'s, whose do not.
     if a.linux_lib:
-        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json"], expect=0)
+        p = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json", "--ignore-flags"],
+                expect=0)
         js = json.loads(p.stdout)
         share = {e["name"]: e["c_runtime"] for e in js["entry_points"] if e["c_runtime"]}
         bad = [e["name"] for e in js["entry_points"] if e["different"]]
@@ -124,7 +127,8 @@ def main():
                 fail("the C runtime's share beyond 1e-12: %s" % e)
         n = share.get("IntersectCircles", 0)
         strict = run([a.linux_compare, "--trace", trace, a.linux_lib, "--json",
-                      "--strict-runtime", "--show", "1000"], expect=1 if n else 0)
+                      "--strict-runtime", "--ignore-flags", "--show", "1000"],
+                     expect=1 if n else 0)
         for d in json.loads(strict.stdout)["differences"]:
             ra, rb = d["a"], d["b"]
             if d["verdict"] != "c-runtime" or ra.get("result") != rb.get("result"):
@@ -156,7 +160,8 @@ def main():
             wine_side = {}
             for opts in ([], ["--ignore-fp-state"]):
                 p = run([a.wine, a.compare, "--trace", win(ltrace), win(a.dll), "--json",
-                         "--strict-runtime", "--show", "1000"] + opts, expect=None)
+                         "--strict-runtime", "--ignore-flags", "--show", "1000"] + opts,
+                        expect=None)
                 js = json.loads(p.stdout)
                 # --strict-runtime counts the share in "different" and says
                 # how many of them it was.

@@ -70,6 +70,12 @@ template <typename F> uint8_t CatchTraps(F&& call) {
     }
     g_trap_armed = 1;
     call();
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+    // An unmasked x87 exception traps at the next waiting x87 instruction,
+    // which a host meets as soon as it uses the unit again: the call's own
+    // is taken here, as the call's.
+    __asm__ __volatile__("fwait");
+#endif
     g_trap_armed = 0;
     return 0;
 }
