@@ -12,27 +12,11 @@ import argparse
 import difflib
 import os
 import re
-import subprocess
 import sys
 
 BEGIN = "<!-- export-names -->"
 END = "<!-- /export-names -->"
 PAGE = "docs/windows.md"
-
-
-def from_export_names(tree):
-    """(entry point, x86 name, x64 name) from format/export_names.h: its
-    three member blocks (x64, x86, Itanium) and the four plain names; the
-    members' signatures are their Itanium names demangled."""
-    with open(os.path.join(tree, "format", "export_names.h"), encoding="utf-8") as f:
-        text = f.read()
-    blocks = re.search(r"#if defined\(_WIN64\)(.*?)#elif defined\(_WIN32\)(.*?)#else(.*?)#endif(.*?)\};",
-                       text, re.S)
-    x64, x86, itanium, plain = (re.findall(r'"([^"]+)"', b) for b in blocks.groups())
-    demangled = subprocess.run(["c++filt"], input="\n".join(itanium), capture_output=True,
-                               text=True, check=True).stdout.strip().split("\n")
-    rows = list(zip(demangled, x86, x64))
-    return rows + [(name, name, name) for name in plain]
 
 
 def from_entries(tree):
@@ -51,7 +35,7 @@ def from_entries(tree):
 
 
 # The list the table is made from.
-ENTRIES = from_export_names
+ENTRIES = from_entries
 
 
 def table(rows):
