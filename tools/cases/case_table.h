@@ -351,10 +351,11 @@ constexpr CirclesCase kCirclesCases[] = {
     // Centres 1e-170 apart: the squared length of the radical line underflows
     // to zero and h is 0/0. No rescaling, so this stays a NaN crossing.
     {"centres closer than underflow", {0, 0}, 1, {1e-170, 0}, 1, kNoRef, {}, 1, {0.0, kNaN}, false},
-    // On the same y the radical line's length is |Lx| while Lx * Lx is a
-    // normal double, |Lx| = 2 d at least 2^-511; below, the square is
-    // subnormal (d = 1e-162 gives Lx * Lx = 2^-1074, whose root is not 2 d)
-    // and the length is taken as written. Rows on both sides of the edge.
+    // On the same y the radical line's length sqrt(Lx * Lx) is |Lx| under
+    // rounding to nearest while Lx * Lx is a normal double, |Lx| = 2 d at
+    // least 2^-511; below, the square is subnormal (d = 1e-162 gives
+    // Lx * Lx = 2^-1074, whose root is not 2 d). Rows on both sides of the
+    // edge, where a length taken as |Lx| would show.
     {"same y, d = 1e-162", {0, 0}, 1, {1e-162, 0}, 1, kNoRef, {}, 1, {0.0, 1}, false},
     {"same y, d = 1.6e-162",
      {0, 0},
