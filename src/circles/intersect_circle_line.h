@@ -59,8 +59,11 @@ VARDIMOX_INLINE bool RootGreater(double b, double a) {
     if (a == 0.0) {
         return true;
     }
-    if ((a >= 0x1p-1022) && (a < 0x1p1023) && (b > (a * (1.0 + 0x1p-48)))) {
-        return true;
+    if ((a >= 0x1p-1022) && (a < 0x1p1023)) {
+        // Opaque: the product is formed only once the tests have passed.
+        if (b > (Opaque(a) * (1.0 + 0x1p-48))) {
+            return true;
+        }
     }
     return Sqrt(b) > Sqrt(a);
 }

@@ -2,21 +2,25 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "intersect_circles.h"
 
-// The entry point runs the first half of the pair test itself and hands
-// circles that are not apart on to the rest of the routine, which stays out
-// of line. The crossing keeps more doubles live than the registers a routine
-// may use freely under the Windows conventions: on x64 it saves and restores
+// On Windows the entry point runs the first half of the pair test itself and
+// hands circles that are not apart on to the rest of the routine, which stays
+// out of line. The crossing keeps more doubles live than the registers the
+// Windows conventions let a routine use freely: on x64 it saves and restores
 // xmm6 to xmm15, which belong to the caller, and on x86 it realigns its frame
 // for 16-byte spill slots. Circles found apart cost the call and the test
-// alone. Under the System V convention nothing is saved, and the split still
-// keeps the crossing's frame off the apart path. bench/README.md has the
-// measurements behind the choice.
+// alone.
 //
 // The entry point keeps nothing live past the test, so that it needs no
 // register of the caller's either. The rest takes the entry point's
-// parameters in the same places (the centres by address on x64 Windows,
-// where the caller passes them so; by value elsewhere), so that the hand-over
-// is a jump with no argument copied.
+// parameters in the same places (the centres by address on x64, where the
+// caller passes them so; on the stack on x86), so that the hand-over is a
+// jump with no argument copied.
+//
+// Under the System V convention a routine saves no register and realigns
+// nothing, and the routine stays whole: split, its crossings in general
+// position took longer (bench/README.md).
+#if defined(_WIN32)
+
 namespace {
 
 #if defined(_WIN64)
@@ -72,3 +76,13 @@ int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint c
     }
     return vardimox::CrossOverlapping(Pass(center1), r1, Pass(center2), r2, PtOut, PtRef);
 }
+
+#else
+
+int VARDIMOX_CALL IntersectCircles(CFloatPoint center1, double r1, CFloatPoint center2, double r2,
+                                   CFloatPoint* PtOut, CFloatPoint* PtRef) {
+    return vardimox::IntersectCircles(vardimox::Vec{center1.x, center1.y}, r1,
+                                      vardimox::Vec{center2.x, center2.y}, r2, PtOut, PtRef);
+}
+
+#endif

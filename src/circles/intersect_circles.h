@@ -119,23 +119,13 @@ VARDIMOX_INLINE int CrossCircles(Vec c1, double r1, Vec c2, double r2, CFloatPoi
         const float d1 = static_cast<float>(s1);
         const float d2 = static_cast<float>(s2);
         note.RankSquares(s1, s2, d1, d2);
-        // On the same y a branch, which lets the processor run on past the
-        // ranking; elsewhere an index into the candidates, a load that no
-        // reference can make mispredict, where a mispredicted branch would
-        // throw away the work of atan and cos.
-        if (same_y) {
-            if (!(d2 > d1)) {
-                PtOut->x = PtInter2.x;
-                PtOut->y = PtInter2.y;
-                return 1;
-            }
-        } else {
-            const Vec candidates[2] = {PtInter2, PtInter1};
-            const int pick = (d2 > d1) ? 1 : 0;
-            PtOut->x = candidates[pick].x;
-            PtOut->y = candidates[pick].y;
-            return 1;
-        }
+        // An index into the candidates, a load that no reference can make
+        // mispredict.
+        const Vec candidates[2] = {PtInter2, PtInter1};
+        const int pick = (d2 > d1) ? 1 : 0;
+        PtOut->x = candidates[pick].x;
+        PtOut->y = candidates[pick].y;
+        return 1;
     }
     PtOut->x = PtInter1.x;
     PtOut->y = PtInter1.y;

@@ -42,12 +42,14 @@ VARDIMOX_INLINE double Distance(Vec p, Vec q) {
 }
 
 // Keeps a value opaque to the optimiser at this point of the program. A
-// comparison placed after it cannot be hoisted above the branch that guards
-// it: compilers otherwise evaluate both halves of a && of comparisons and
-// merge the flags, since a quiet comparison looks free of side effects. It is
-// not free when an operand is a signalling NaN, which raises the
-// invalid-operation flag (or traps, where the host unmasks it). The barrier
-// costs no instruction: the value stays in its register.
+// comparison or an operation placed after it cannot be hoisted above the
+// branch that guards it: compilers otherwise evaluate both halves of a && of
+// comparisons and merge the flags, and clang computes a product ahead of the
+// tests that skip it, since floating-point operations look free of side
+// effects. They are not free: a comparison with a signalling NaN raises the
+// invalid-operation flag, a product may overflow or underflow (or trap, where
+// the host unmasks the exception). The barrier costs no instruction: the
+// value stays in its register.
 VARDIMOX_INLINE double Opaque(double v) {
 #if defined(__GNUC__) || defined(__clang__)
 #if defined(__x86_64__) || defined(__i386__)
