@@ -73,8 +73,8 @@ def differing(out):
     return names
 
 
-def replay(a, trace, lib, expect):
-    return run([a.compare, "--trace", trace, lib], expect=expect)
+def replay(a, trace, lib, expect, opts=()):
+    return run([a.compare, "--trace", trace, lib] + list(opts), expect=expect)
 
 
 def case_record(a):
@@ -95,7 +95,10 @@ def case_record(a):
     if "result: the same bits" not in out:
         fail(out)
     if a.other:
-        replay(a, trace, a.other, 0)
+        # Another configuration of the build: the bits alone, since an
+        # optimised build may raise other flags in its comparisons than a
+        # debug one (clang's ValidPoints does).
+        replay(a, trace, a.other, 0, ["--ignore-flags"])
     out = replay(a, trace, a.fixture, 1).stdout
     if differing(out) != ["IntersectCircleLine"]:
         fail("the fixture's differences are in %s:\n%s" % (differing(out), out))
