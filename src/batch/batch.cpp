@@ -20,9 +20,8 @@
 #endif
 
 #if defined(_WIN32)
-extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* name,
-                                                                                char* buffer,
-                                                                                unsigned long size);
+extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(
+    const char* name, char* buffer, unsigned long size);
 #else
 #include <stdlib.h>
 #endif
@@ -45,21 +44,20 @@ void ScalarType(size_t n, const double* x1, const double* y1, const double* r1, 
     }
 }
 
-void ScalarCircles(size_t n, const double* x1, const double* y1, const double* r1,
-                   const double* x2, const double* y2, const double* r2, const double* ref_x,
-                   const double* ref_y, double* out_x, double* out_y, int* result) {
+void ScalarCircles(size_t n, const double* x1, const double* y1, const double* r1, const double* x2,
+                   const double* y2, const double* r2, const double* ref_x, const double* ref_y,
+                   double* out_x, double* out_y, int* result) {
     for (size_t i = 0; i < n; ++i) {
-        result[i] = CallIntersectCircles(x1[i], y1[i], r1[i], x2[i], y2[i], r2[i],
-                                         ref_x != nullptr ? ref_x + i : nullptr,
-                                         ref_x != nullptr ? ref_y + i : nullptr, out_x + i,
-                                         out_y + i);
+        result[i] = CallIntersectCircles(
+            x1[i], y1[i], r1[i], x2[i], y2[i], r2[i], ref_x != nullptr ? ref_x + i : nullptr,
+            ref_x != nullptr ? ref_y + i : nullptr, out_x + i, out_y + i);
     }
 }
 
 void ScalarLine(size_t n, const double* cx, const double* cy, const double* r, const double* x1,
                 const double* y1, const double* x2, const double* y2, const double* ref_x,
-                const double* ref_y, double* out0_x, double* out0_y, double* out1_x,
-                double* out1_y, int* result) {
+                const double* ref_y, double* out0_x, double* out0_y, double* out1_x, double* out1_y,
+                int* result) {
     for (size_t i = 0; i < n; ++i) {
         result[i] = CallIntersectCircleLine(
             cx[i], cy[i], r[i], x1[i], y1[i], x2[i], y2[i], ref_x != nullptr ? ref_x + i : nullptr,
@@ -76,7 +74,9 @@ void Cpuid(unsigned leaf, unsigned sub, unsigned r[4]) {
         r[i] = static_cast<unsigned>(v[i]);
     }
 #else
-    __asm__ volatile("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(sub));
+    __asm__ volatile("cpuid"
+                     : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3])
+                     : "a"(leaf), "c"(sub));
 #endif
 }
 
@@ -152,7 +152,8 @@ const Kernels* Choose() {
 #if defined(VARDIMOX_BATCH_HAVE_SSE2)
     usable[count++] = &kSse2Kernels;
 #endif
-#if defined(VARDIMOX_BATCH_X86) && (defined(VARDIMOX_BATCH_HAVE_AVX2) || defined(VARDIMOX_BATCH_HAVE_AVX512))
+#if defined(VARDIMOX_BATCH_X86) &&                                                                 \
+    (defined(VARDIMOX_BATCH_HAVE_AVX2) || defined(VARDIMOX_BATCH_HAVE_AVX512))
     bool avx2 = false;
     bool avx512 = false;
     X86Features(avx2, avx512);
@@ -233,9 +234,9 @@ using vardimox::batch::ForThisCall;
 
 extern "C" {
 
-VARDIMOX_BATCH_API void VARDIMOX_BATCH_CALL vardimox_valid_points_n(
-    size_t n, const double* x1, const double* y1, const double* r1, const double* x2,
-    const double* y2, const double* r2, int* result) {
+VARDIMOX_BATCH_API void VARDIMOX_BATCH_CALL
+vardimox_valid_points_n(size_t n, const double* x1, const double* y1, const double* r1,
+                        const double* x2, const double* y2, const double* r2, int* result) {
     if (n != 0) {
         ForThisCall()->valid_points(n, x1, y1, r1, x2, y2, r2, result);
     }

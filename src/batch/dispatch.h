@@ -15,9 +15,9 @@ struct Kernels {
     const char* name;
     void (*valid_points)(size_t n, const double* x1, const double* y1, const double* r1,
                          const double* x2, const double* y2, const double* r2, int* result);
-    void (*type_intersect_circles)(size_t n, const double* x1, const double* y1,
-                                   const double* r1, const double* x2, const double* y2,
-                                   const double* r2, int* result);
+    void (*type_intersect_circles)(size_t n, const double* x1, const double* y1, const double* r1,
+                                   const double* x2, const double* y2, const double* r2,
+                                   int* result);
     void (*intersect_circles)(size_t n, const double* x1, const double* y1, const double* r1,
                               const double* x2, const double* y2, const double* r2,
                               const double* ref_x, const double* ref_y, double* out_x,
@@ -25,8 +25,8 @@ struct Kernels {
     void (*intersect_circle_line)(size_t n, const double* cx, const double* cy, const double* r,
                                   const double* x1, const double* y1, const double* x2,
                                   const double* y2, const double* ref_x, const double* ref_y,
-                                  double* out0_x, double* out0_y, double* out1_x,
-                                  double* out1_y, int* result);
+                                  double* out0_x, double* out0_y, double* out1_x, double* out1_y,
+                                  int* result);
 };
 
 // The kernel sets this build has; each is defined in its own file, compiled

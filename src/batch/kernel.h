@@ -28,6 +28,8 @@
 
 namespace vardimox {
 namespace batch {
+// Internal linkage, as for simd.h: the same names in every kernel file.
+namespace {
 
 using S = Simd;
 using D = S::D;
@@ -94,8 +96,8 @@ struct TypeOp {
         const D r2 = S::Load(in[5]);
         const PairTest t = Pair(x1, y1, r1, x2, y2, r2);
         const M identical = S::And(t.equal_centres, S::Eq(r1, r2));
-        S::StoreInts(result,
-                     S::Select(t.apart, S::Set(2.0), S::Select(identical, S::Set(5.0), S::Set(1.0))));
+        S::StoreInts(result, S::Select(t.apart, S::Set(2.0),
+                                       S::Select(identical, S::Set(5.0), S::Set(1.0))));
         return 0;
     }
     static void Scalar(const double* const* in, double* const*, int* result, size_t i) {
@@ -123,8 +125,7 @@ VARDIMOX_INLINE D CosAtan(D m, M lanes) {
 }
 
 // IntersectCircles, ../circles/intersect_circles.h.
-template <bool kWithRef>
-struct CirclesOp {
+template <bool kWithRef> struct CirclesOp {
     static constexpr int kIn = kWithRef ? 8 : 6;
     static constexpr int kOut = 2;
     static constexpr bool kRef = kWithRef;
@@ -139,6 +140,16 @@ struct CirclesOp {
         // The pair test must give overlap, and equal centres never cross.
         const PairTest t = Pair(x1, y1, r1, x2, y2, r2);
         const M go = S::AndNot(S::AndNot(S::All(), t.apart), t.equal_centres);
+        const D zero = S::Set(0.0);
+        // A block with no element that goes on (circles apart, most often)
+        // ends here; so does each part below that no element of the block
+        // needs. The parts an element takes are always computed.
+        if (S::Bits(go) == 0u) {
+            S::StoreInts(result, zero);
+            written[0] = 0u;
+            written[1] = 0u;
+            return 0u;
+        }
 
         const D m2 = S::Set(-2.0);
         const D r1r1 = S::Mul(r1, r1);
@@ -154,38 +165,59 @@ struct CirclesOp {
         const D L0 = S::Sub(F1, F2);
         const M same_y = S::Eq(E1, E2);
         const M same_x = S::AndNot(S::Eq(D1, D2), same_y);
+        const M go_same_y = S::And(go, same_y);
+        const M go_other = S::AndNot(go, same_y);
 
         // The foot point: same y, same x, general position.
-        const D xm_same_y = S::Div(S::Sub(S::Add(S::Mul(x2, x2), S::Sub(r1r1, r2r2)), S::Mul(x1, x1)),
-                                   S::Mul(S::Sub(x2, x1), S::Set(2.0)));
-        const D mc = S::Div(S::Sub(y2, y1), S::Sub(x2, x1));
-        const D xm_general = S::Div(S::Sub(S::Sub(S::Mul(mc, x1), y1), S::Div(L0, Ly)),
-                                    S::Add(S::Div(Lx, Ly), mc));
-        const D xM = S::Select(same_y, xm_same_y, S::Select(same_x, x1, xm_general));
+        D xM = x1;
+        if (S::Bits(S::AndNot(go_other, same_x)) != 0u) {
+            const D mc = S::Div(S::Sub(y2, y1), S::Sub(x2, x1));
+            const D xm_general = S::Div(S::Sub(S::Sub(S::Mul(mc, x1), y1), S::Div(L0, Ly)),
+                                        S::Add(S::Div(Lx, Ly), mc));
+            xM = S::Select(same_x, x1, xm_general);
+        }
+        if (S::Bits(go_same_y) != 0u) {
+            const D xm_same_y =
+                S::Div(S::Sub(S::Add(S::Mul(x2, x2), S::Sub(r1r1, r2r2)), S::Mul(x1, x1)),
+                       S::Mul(S::Sub(x2, x1), S::Set(2.0)));
+            xM = S::Select(same_y, xm_same_y, xM);
+        }
 
         const D length = S::Sqrt(S::Add(S::Mul(Lx, Lx), S::Mul(Ly, Ly)));
         const D h = S::Div(S::Add(S::Add(S::Mul(Lx, x1), S::Mul(Ly, y1)), L0), length);
         const D q = S::Sub(r1r1, S::Mul(h, h));
-        const D zero = S::Set(0.0);
         const M found = S::AndNot(go, S::Lt(q, zero));
+        if (S::Bits(found) == 0u) {
+            S::StoreInts(result, zero);
+            written[0] = 0u;
+            written[1] = 0u;
+            return 0u;
+        }
         const D k = S::Sqrt(q);
 
-        // Same y: the offset (0, k), the zero added.
-        const D sy_x = S::Add(xM, zero);
-        const D sy_y1 = S::Add(y1, k);
-        const D sy_y2 = S::Sub(y1, k);
-        // Elsewhere: along x by cos(atan(mr)) k, y on the radical line.
-        const D mr = S::Div(S::Neg(Lx), Ly);
-        const D ox = S::Mul(CosAtan(mr, S::AndNot(found, same_y)), k);
-        const D g_x1 = S::Add(xM, ox);
-        const D g_x2 = S::Sub(xM, ox);
-        const D nL0 = S::Neg(L0);
-        const D g_y1 = S::Div(S::Sub(nL0, S::Mul(Lx, g_x1)), Ly);
-        const D g_y2 = S::Div(S::Sub(nL0, S::Mul(Lx, g_x2)), Ly);
-        const D p1x = S::Select(same_y, sy_x, g_x1);
-        const D p1y = S::Select(same_y, sy_y1, g_y1);
-        const D p2x = S::Select(same_y, sy_x, g_x2);
-        const D p2y = S::Select(same_y, sy_y2, g_y2);
+        D p1x = zero;
+        D p1y = zero;
+        D p2x = zero;
+        D p2y = zero;
+        const M found_other = S::AndNot(found, same_y);
+        if (S::Bits(found_other) != 0u) {
+            // Along x by cos(atan(mr)) k, y on the radical line.
+            const D mr = S::Div(S::Neg(Lx), Ly);
+            const D ox = S::Mul(CosAtan(mr, found_other), k);
+            p1x = S::Add(xM, ox);
+            p2x = S::Sub(xM, ox);
+            const D nL0 = S::Neg(L0);
+            p1y = S::Div(S::Sub(nL0, S::Mul(Lx, p1x)), Ly);
+            p2y = S::Div(S::Sub(nL0, S::Mul(Lx, p2x)), Ly);
+        }
+        if (S::Bits(S::And(found, same_y)) != 0u) {
+            // Same y: the offset (0, k), the zero added.
+            const D sy_x = S::Add(xM, zero);
+            p1x = S::Select(same_y, sy_x, p1x);
+            p2x = S::Select(same_y, sy_x, p2x);
+            p1y = S::Select(same_y, S::Add(y1, k), p1y);
+            p2y = S::Select(same_y, S::Sub(y1, k), p2y);
+        }
 
         D outx = p1x;
         D outy = p1y;
@@ -212,8 +244,8 @@ struct CirclesOp {
         return S::Bits(S::AndNot(found, clean));
     }
     static void Scalar(const double* const* in, double* const* out, int* result, size_t i) {
-        result[i] = CallIntersectCircles(in[0][i], in[1][i], in[2][i], in[3][i], in[4][i],
-                                         in[5][i], kWithRef ? in[6] + i : nullptr,
+        result[i] = CallIntersectCircles(in[0][i], in[1][i], in[2][i], in[3][i], in[4][i], in[5][i],
+                                         kWithRef ? in[6] + i : nullptr,
                                          kWithRef ? in[7] + i : nullptr, out[0] + i, out[1] + i);
     }
 };
@@ -230,8 +262,7 @@ VARDIMOX_INLINE M RootGreater(D b, D a) {
 }
 
 // IntersectCircleLine, ../circles/intersect_circle_line.h.
-template <bool kWithRef>
-struct LineOp {
+template <bool kWithRef> struct LineOp {
     static constexpr int kIn = kWithRef ? 9 : 7;
     static constexpr int kOut = 4;
     static constexpr bool kRef = kWithRef;
@@ -255,67 +286,100 @@ struct LineOp {
         const D dx = S::Sub(x2, x1);
         const M vertical = S::Eq(dx, zero);
 
+        const unsigned lanes_vertical = S::Bits(vertical);
+        const unsigned all = S::Bits(S::All());
+
         // Vertical: a2 = 1 (so 4 a2 and 2 a2 are the constants), a1 = E.
-        const D v_a0 = S::Add(S::Add(S::Mul(x2, x2), S::Mul(Dc, x2)), F);
-        const D v_disc = S::Sub(S::Mul(Ec, Ec), S::Mul(four, v_a0));
+        D disc = zero;
         const D nE = S::Neg(Ec);
-
+        if (lanes_vertical != 0u) {
+            const D v_a0 = S::Add(S::Add(S::Mul(x2, x2), S::Mul(Dc, x2)), F);
+            disc = S::Sub(S::Mul(Ec, Ec), S::Mul(four, v_a0));
+        }
         // Sloped.
-        const D m = S::Div(S::Sub(y2, y1), dx);
-        const D a2 = S::Add(S::Mul(m, m), S::Set(1.0));
-        const D ty1m = S::Mul(S::Mul(two, y1), m);
-        const D a1 =
-            S::Add(S::Add(S::Sub(ty1m, S::Mul(S::Mul(S::Mul(two, m), m), x1)), Dc), S::Mul(Ec, m));
-        const D a0 = S::Add(
-            S::Add(S::Add(S::Sub(S::Mul(y1, y1), S::Mul(ty1m, x1)),
-                          S::Sub(S::Mul(Ec, y1), S::Mul(S::Mul(Ec, m), x1))),
-                   S::Mul(S::Mul(S::Mul(m, m), x1), x1)),
-            F);
-        const D s_disc = S::Sub(S::Mul(a1, a1), S::Mul(S::Mul(four, a2), a0));
+        D m = zero;
+        D a2 = zero;
+        D a1 = zero;
+        if (lanes_vertical != all) {
+            m = S::Div(S::Sub(y2, y1), dx);
+            a2 = S::Add(S::Mul(m, m), S::Set(1.0));
+            const D ty1m = S::Mul(S::Mul(two, y1), m);
+            a1 = S::Add(S::Add(S::Sub(ty1m, S::Mul(S::Mul(S::Mul(two, m), m), x1)), Dc),
+                        S::Mul(Ec, m));
+            const D a0 = S::Add(S::Add(S::Add(S::Sub(S::Mul(y1, y1), S::Mul(ty1m, x1)),
+                                              S::Sub(S::Mul(Ec, y1), S::Mul(S::Mul(Ec, m), x1))),
+                                       S::Mul(S::Mul(S::Mul(m, m), x1), x1)),
+                                F);
+            const D s_disc = S::Sub(S::Mul(a1, a1), S::Mul(S::Mul(four, a2), a0));
+            disc = S::Select(vertical, disc, s_disc);
+        }
 
-        const D disc = S::Select(vertical, v_disc, s_disc);
         const M none = S::Lt(disc, zero);
         const M touch = S::AndNot(S::Eq(disc, zero), none);
         const M cut = S::AndNot(S::AndNot(S::All(), none), touch);
-        const D s = S::Sqrt(disc);
-
-        // The touching point and the two crossings of each kind of line.
+        // A block whose lines all miss (the common case of a sweep) ends here.
+        if (S::Bits(none) == all) {
+            S::StoreInts(result, zero);
+            for (int a = 0; a < 4; ++a) {
+                written[a] = 0u;
+            }
+            return 0u;
+        }
         const D twoa2 = S::Mul(two, a2);
         const D na1 = S::Neg(a1);
-        const D s_tx = S::Div(na1, twoa2);
-        const D s_ty = S::Add(S::Mul(S::Sub(s_tx, x1), m), y1);
-        const D s_ax = S::Div(S::Add(na1, s), twoa2);
-        const D s_bx = S::Div(S::Sub(na1, s), twoa2);
-        const D s_ay = S::Add(S::Mul(S::Sub(s_ax, x1), m), y1);
-        const D s_by = S::Add(S::Mul(S::Sub(s_bx, x1), m), y1);
-        const D v_ty = S::Div(nE, two);
-        const D v_ay = S::Div(S::Add(nE, s), two);
-        const D v_by = S::Div(S::Sub(nE, s), two);
-        const D tx = S::Select(vertical, x2, s_tx);
-        const D ty = S::Select(vertical, v_ty, s_ty);
-        const D ax = S::Select(vertical, x2, s_ax);
-        const D ay = S::Select(vertical, v_ay, s_ay);
-        const D bx = S::Select(vertical, x2, s_bx);
-        const D by = S::Select(vertical, v_by, s_by);
 
-        D c0x = ax;
-        D c0y = ay;
-        D c1x = bx;
-        D c1y = by;
-        if (kWithRef) {
-            const D rx = S::Load(in[7]);
-            const D ry = S::Load(in[8]);
-            const D dax = S::Sub(rx, ax);
-            const D day = S::Sub(ry, ay);
-            const D dbx = S::Sub(rx, bx);
-            const D dby = S::Sub(ry, by);
-            const D sA = S::Add(S::Mul(dax, dax), S::Mul(day, day));
-            const D sB = S::Add(S::Mul(dbx, dbx), S::Mul(dby, dby));
-            const M a_nearer = RootGreater(sB, sA);
-            c0x = S::Select(a_nearer, ax, bx);
-            c0y = S::Select(a_nearer, ay, by);
-            c1x = S::Select(a_nearer, bx, ax);
-            c1y = S::Select(a_nearer, by, ay);
+        // The touching point of each kind of line.
+        D tx = zero;
+        D ty = zero;
+        if (S::Bits(touch) != 0u) {
+            const D s_tx = S::Div(na1, twoa2);
+            const D s_ty = S::Add(S::Mul(S::Sub(s_tx, x1), m), y1);
+            tx = S::Select(vertical, x2, s_tx);
+            ty = S::Select(vertical, S::Div(nE, two), s_ty);
+        }
+
+        // The two crossings, in root order, then by the reference.
+        D c0x = zero;
+        D c0y = zero;
+        D c1x = zero;
+        D c1y = zero;
+        if (S::Bits(cut) != 0u) {
+            const D s = S::Sqrt(disc);
+            D ax = x2;
+            D ay = zero;
+            D bx = x2;
+            D by = zero;
+            if (lanes_vertical != 0u) {
+                ay = S::Div(S::Add(nE, s), two);
+                by = S::Div(S::Sub(nE, s), two);
+            }
+            if (lanes_vertical != all) {
+                const D s_ax = S::Div(S::Add(na1, s), twoa2);
+                const D s_bx = S::Div(S::Sub(na1, s), twoa2);
+                ax = S::Select(vertical, x2, s_ax);
+                ay = S::Select(vertical, ay, S::Add(S::Mul(S::Sub(s_ax, x1), m), y1));
+                bx = S::Select(vertical, x2, s_bx);
+                by = S::Select(vertical, by, S::Add(S::Mul(S::Sub(s_bx, x1), m), y1));
+            }
+            c0x = ax;
+            c0y = ay;
+            c1x = bx;
+            c1y = by;
+            if (kWithRef) {
+                const D rx = S::Load(in[7]);
+                const D ry = S::Load(in[8]);
+                const D dax = S::Sub(rx, ax);
+                const D day = S::Sub(ry, ay);
+                const D dbx = S::Sub(rx, bx);
+                const D dby = S::Sub(ry, by);
+                const D sA = S::Add(S::Mul(dax, dax), S::Mul(day, day));
+                const D sB = S::Add(S::Mul(dbx, dbx), S::Mul(dby, dby));
+                const M a_nearer = RootGreater(sB, sA);
+                c0x = S::Select(a_nearer, ax, bx);
+                c0y = S::Select(a_nearer, ay, by);
+                c1x = S::Select(a_nearer, bx, ax);
+                c1y = S::Select(a_nearer, by, ay);
+            }
         }
         const D slot0x = S::Select(touch, tx, c0x);
         const D slot0y = S::Select(touch, ty, c0y);
@@ -340,18 +404,17 @@ struct LineOp {
         return S::Bits(dirty);
     }
     static void Scalar(const double* const* in, double* const* out, int* result, size_t i) {
-        result[i] = CallIntersectCircleLine(
-            in[0][i], in[1][i], in[2][i], in[3][i], in[4][i], in[5][i], in[6][i],
-            kWithRef ? in[7] + i : nullptr, kWithRef ? in[8] + i : nullptr, out[0] + i,
-            out[1] + i, out[2] + i, out[3] + i);
+        result[i] = CallIntersectCircleLine(in[0][i], in[1][i], in[2][i], in[3][i], in[4][i],
+                                            in[5][i], in[6][i], kWithRef ? in[7] + i : nullptr,
+                                            kWithRef ? in[8] + i : nullptr, out[0] + i, out[1] + i,
+                                            out[2] + i, out[3] + i);
     }
 };
 
 // n elements: whole blocks straight from the caller's arrays, then the last
 // elements in one block of local copies, the lanes beyond n filled with
 // copies of the last element, of which only the first lanes are written back.
-template <class Op>
-void Run(size_t n, const double* const* in, double* const* out, int* result) {
+template <class Op> void Run(size_t n, const double* const* in, double* const* out, int* result) {
     constexpr int kIn = Op::kIn;
     constexpr int kOut = Op::kOut > 0 ? Op::kOut : 1;
     const double* pin[kIn];
@@ -403,6 +466,7 @@ void Run(size_t n, const double* const* in, double* const* out, int* result) {
     }
 }
 
+} // namespace
 } // namespace batch
 } // namespace vardimox
 

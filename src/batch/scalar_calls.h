@@ -58,10 +58,9 @@ inline int CallIntersectCircles(double x1, double y1, double r1, double x2, doub
     return found;
 }
 
-inline int CallIntersectCircleLine(double cx, double cy, double r, double x1, double y1,
-                                   double x2, double y2, const double* ref_x, const double* ref_y,
-                                   double* out0_x, double* out0_y, double* out1_x,
-                                   double* out1_y) {
+inline int CallIntersectCircleLine(double cx, double cy, double r, double x1, double y1, double x2,
+                                   double y2, const double* ref_x, const double* ref_y,
+                                   double* out0_x, double* out0_y, double* out1_x, double* out1_y) {
     union Slots {
         CFloatPoint points[2];
         double xy[4];

@@ -34,6 +34,10 @@
 
 namespace vardimox {
 namespace batch {
+// Each kernel file's own: internal linkage keeps the linker from merging the
+// inline functions of two instruction sets, which share their names, into
+// one copy that one of the sets' processors cannot run.
+namespace {
 
 #if VARDIMOX_BATCH_KERNEL == 1 || VARDIMOX_BATCH_KERNEL == 2
 #if VARDIMOX_BATCH_KERNEL == 1
@@ -112,9 +116,16 @@ struct Simd {
     static D Select(M m, D a, D b) { return _mm256_blendv_pd(b, a, m); }
     static D ToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static void Store(double* p, D v) { _mm256_storeu_pd(p, v); }
-    // vmaskmovpd: a masked-off lane is neither read nor written.
+    // vmaskmovpd: a masked-off lane is neither read nor written. It is slow
+    // on some processors (microcoded on AMD's), so whole and empty masks,
+    // the common ones, take a plain store or none.
     static void StoreMasked(double* p, M m, D v) {
-        _mm256_maskstore_pd(p, _mm256_castpd_si256(m), v);
+        const unsigned bits = Bits(m);
+        if (bits == 0xfu) {
+            _mm256_storeu_pd(p, v);
+        } else if (bits != 0u) {
+            _mm256_maskstore_pd(p, _mm256_castpd_si256(m), v);
+        }
     }
     static void StoreInts(int* p, D v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(v));
@@ -135,9 +146,9 @@ struct Simd {
     static D Div(D a, D b) { return _mm512_div_pd(a, b); }
     static D Sqrt(D a) { return _mm512_sqrt_pd(a); }
     static D Neg(D a) {
-        return _mm512_castsi512_pd(_mm512_xor_epi64(_mm512_castpd_si512(a),
-                                                    _mm512_set1_epi64(static_cast<long long>(
-                                                        0x8000000000000000ULL))));
+        return _mm512_castsi512_pd(
+            _mm512_xor_epi64(_mm512_castpd_si512(a),
+                             _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL))));
     }
     static M Lt(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OS); }
     static M Gt(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OS); }
@@ -152,7 +163,13 @@ struct Simd {
     static D Select(M m, D a, D b) { return _mm512_mask_blend_pd(m, b, a); }
     static D ToFloat(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
     static void Store(double* p, D v) { _mm512_storeu_pd(p, v); }
-    static void StoreMasked(double* p, M m, D v) { _mm512_mask_storeu_pd(p, m, v); }
+    static void StoreMasked(double* p, M m, D v) {
+        if (m == 0xffu) {
+            _mm512_storeu_pd(p, v);
+        } else if (m != 0u) {
+            _mm512_mask_storeu_pd(p, m, v);
+        }
+    }
     static void StoreInts(int* p, D v) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvttpd_epi32(v));
     }
@@ -206,6 +223,7 @@ struct Simd {
 #error "VARDIMOX_BATCH_KERNEL names the instruction set: 1 SSE2, 2 AVX2, 3 AVX-512, 4 NEON"
 #endif
 
+} // namespace
 } // namespace batch
 } // namespace vardimox
 

@@ -24,9 +24,8 @@
 
 #if defined(_WIN32)
 #include "host.h"
-extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* name,
-                                                                                char* buffer,
-                                                                                unsigned long size);
+extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(
+    const char* name, char* buffer, unsigned long size);
 #else
 #include <stdio.h>
 #include <stdlib.h>
@@ -111,11 +110,16 @@ struct Environment {
 };
 
 constexpr Environment kEnvironments[] = {
-    {"nearest", 0, false, false},      {"down", 1, false, false},
-    {"up", 2, false, false},           {"toward zero", 3, false, false},
-    {"nearest, FTZ+DAZ", 0, true, true}, {"down, FTZ+DAZ", 1, true, true},
-    {"up, FTZ+DAZ", 2, true, true},    {"toward zero, FTZ+DAZ", 3, true, true},
-    {"nearest, FTZ", 0, true, false},  {"nearest, DAZ", 0, false, true},
+    {"nearest", 0, false, false},
+    {"down", 1, false, false},
+    {"up", 2, false, false},
+    {"toward zero", 3, false, false},
+    {"nearest, FTZ+DAZ", 0, true, true},
+    {"down, FTZ+DAZ", 1, true, true},
+    {"up, FTZ+DAZ", 2, true, true},
+    {"toward zero, FTZ+DAZ", 3, true, true},
+    {"nearest, FTZ", 0, true, false},
+    {"nearest, DAZ", 0, false, true},
 };
 
 #if defined(PROOF_ARM64)
@@ -151,7 +155,9 @@ struct EnvironmentScope {
         }
         WriteFpcr(v);
     }
-    ~EnvironmentScope() { WriteFpcr(saved); }
+    ~EnvironmentScope() {
+        WriteFpcr(saved);
+    }
 #else
     unsigned saved = _mm_getcsr();
     explicit EnvironmentScope(const Environment& e) {
@@ -165,7 +171,9 @@ struct EnvironmentScope {
         }
         _mm_setcsr(v);
     }
-    ~EnvironmentScope() { _mm_setcsr(saved); }
+    ~EnvironmentScope() {
+        _mm_setcsr(saved);
+    }
 #endif
 };
 
@@ -314,16 +322,15 @@ void RunBatch(Routine routine, size_t offset, size_t n, bool with_ref) {
         vardimox_valid_points_n(n, P(0), P(1), P(2), P(3), P(4), P(5), b.result + offset);
         break;
     case kType:
-        vardimox_type_intersect_circles_n(n, P(0), P(1), P(2), P(3), P(4), P(5),
-                                          b.result + offset);
+        vardimox_type_intersect_circles_n(n, P(0), P(1), P(2), P(3), P(4), P(5), b.result + offset);
         break;
     case kCircles:
         vardimox_intersect_circles_n(n, P(0), P(1), P(2), P(3), P(4), P(5), rx, ry, O(0), O(1),
                                      b.result + offset);
         break;
     default:
-        vardimox_intersect_circle_line_n(n, P(0), P(1), P(2), P(3), P(4), P(5), P(6), rx, ry,
-                                         O(0), O(1), O(2), O(3), b.result + offset);
+        vardimox_intersect_circle_line_n(n, P(0), P(1), P(2), P(3), P(4), P(5), P(6), rx, ry, O(0),
+                                         O(1), O(2), O(3), b.result + offset);
         break;
     }
 #undef P
@@ -490,7 +497,7 @@ size_t TableElements(Routine routine, size_t offset, bool with_ref) {
             if (with_ref != (c.ref_kind != vxcases::kLineNoRef)) {
                 continue;
             }
-            const double v[9] = {c.c.x,  c.c.y, c.r,     c.p1.x, c.p1.y,
+            const double v[9] = {c.c.x,  c.c.y,  c.r,     c.p1.x, c.p1.y,
                                  c.p2.x, c.p2.y, c.ref.x, c.ref.y};
             put(v);
         }
