@@ -72,13 +72,20 @@ void Fill(Set set, int n) {
         const double y1 = Unit(rng) * 20.0 - 10.0;
         const double r1 = Unit(rng) * 4.0 + 1.0;
         const double r2 = Unit(rng) * 4.0 + 1.0;
-        const double a = Unit(rng) * 2.0 - 1.0;
-        const double b = Unit(rng) * 2.0 - 1.0;
+        // A direction whose larger coordinate is 1 or -1: its length lies
+        // between 1 and sqrt(2).
+        double a = Unit(rng) * 2.0 - 1.0;
+        double b = (rng.Next() & 1) != 0 ? 1.0 : -1.0;
+        if ((rng.Next() & 1) != 0) {
+            const double swap = a;
+            a = b;
+            b = swap;
+        }
         double v[9] = {x1, y1, r1, 0, 0, r2, 0, Unit(rng) * 40.0 - 20.0, Unit(rng) * 40.0 - 20.0};
         // Centre distance: crossing for most sets, beyond the radius sum
         // for the circles apart.
         const double d = set == kApart ? (r1 + r2) * (1.5 + Unit(rng))
-                                       : (r1 + r2) * (0.3 + 0.6 * Unit(rng));
+                                       : (r1 + r2) * (0.3 + 0.4 * Unit(rng));
         switch (set) {
         case kPairs:
         case kApart:
@@ -92,12 +99,19 @@ void Fill(Set set, int n) {
             break;
         case kCutting:
         case kMissing: {
-            // A line through a point inside the circle, or one beyond it.
-            const double reach = set == kCutting ? 0.5 * r1 : 2.5 * r1;
-            v[3] = x1 + reach * a;
-            v[4] = y1 + reach * b + (set == kMissing ? 3.0 * r1 : 0.0);
-            v[5] = v[3] + 3.0;
-            v[6] = v[4] + (set == kMissing ? 0.1 : 3.0 * b);
+            // A line through a point inside the circle, or a nearly
+            // horizontal one above it.
+            if (set == kCutting) {
+                v[3] = x1 + 0.5 * r1 * a;
+                v[4] = y1 + 0.5 * r1 * (Unit(rng) * 2.0 - 1.0);
+                v[5] = v[3] + 3.0;
+                v[6] = v[4] + 3.0 * (Unit(rng) * 2.0 - 1.0);
+            } else {
+                v[3] = x1 + 2.0 * r1 * a;
+                v[4] = y1 + r1 * (2.0 + Unit(rng));
+                v[5] = v[3] + 3.0;
+                v[6] = v[4] + 0.01;
+            }
             v[2] = r1;
             break;
         }

@@ -88,9 +88,9 @@ extern "C" {
 
 /* ValidPoints for each element: result[i] is 1 when circle (x1, y1), r1 and
  * circle (x2, y2), r2 have a common point, else 0. */
-VARDIMOX_BATCH_API void VARDIMOX_BATCH_CALL vardimox_valid_points_n(
-    size_t n, const double* x1, const double* y1, const double* r1, const double* x2,
-    const double* y2, const double* r2, int* result);
+VARDIMOX_BATCH_API void VARDIMOX_BATCH_CALL
+vardimox_valid_points_n(size_t n, const double* x1, const double* y1, const double* r1,
+                        const double* x2, const double* y2, const double* r2, int* result);
 
 /* TypeIntersectCircles for each element: result[i] is 1 (overlap), 2
  * (apart) or 5 (identical). */

@@ -116,15 +116,28 @@ struct Simd {
     static D Select(M m, D a, D b) { return _mm256_blendv_pd(b, a, m); }
     static D ToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static void Store(double* p, D v) { _mm256_storeu_pd(p, v); }
-    // vmaskmovpd: a masked-off lane is neither read nor written. It is slow
-    // on some processors (microcoded on AMD's), so whole and empty masks,
-    // the common ones, take a plain store or none.
+    // Only the lanes set in m are written, each by a store of its own
+    // (vmaskmovpd would do it in one instruction, but is microcoded and slow
+    // on AMD's processors).
     static void StoreMasked(double* p, M m, D v) {
         const unsigned bits = Bits(m);
         if (bits == 0xfu) {
             _mm256_storeu_pd(p, v);
-        } else if (bits != 0u) {
-            _mm256_maskstore_pd(p, _mm256_castpd_si256(m), v);
+            return;
+        }
+        const __m128d low = _mm256_castpd256_pd128(v);
+        const __m128d high = _mm256_extractf128_pd(v, 1);
+        if (bits & 1u) {
+            _mm_storel_pd(p, low);
+        }
+        if (bits & 2u) {
+            _mm_storeh_pd(p + 1, low);
+        }
+        if (bits & 4u) {
+            _mm_storel_pd(p + 2, high);
+        }
+        if (bits & 8u) {
+            _mm_storeh_pd(p + 3, high);
         }
     }
     static void StoreInts(int* p, D v) {
