@@ -84,8 +84,8 @@ void Fill(Set set, int n) {
         double v[9] = {x1, y1, r1, 0, 0, r2, 0, Unit(rng) * 40.0 - 20.0, Unit(rng) * 40.0 - 20.0};
         // Centre distance: crossing for most sets, beyond the radius sum
         // for the circles apart.
-        const double d = set == kApart ? (r1 + r2) * (1.5 + Unit(rng))
-                                       : (r1 + r2) * (0.3 + 0.4 * Unit(rng));
+        const double d =
+            set == kApart ? (r1 + r2) * (1.5 + Unit(rng)) : (r1 + r2) * (0.3 + 0.4 * Unit(rng));
         switch (set) {
         case kPairs:
         case kApart:
@@ -146,8 +146,8 @@ void Scalar(const Case& c, int n) {
         CFloatPoint* ref_arg = c.ref ? &ref : nullptr;
         switch (c.routine) {
         case 0:
-            g_result[i] = ValidPoints(g_in[0][i], g_in[1][i], g_in[2][i], g_in[3][i], g_in[4][i],
-                                      g_in[5][i]);
+            g_result[i] =
+                ValidPoints(g_in[0][i], g_in[1][i], g_in[2][i], g_in[3][i], g_in[4][i], g_in[5][i]);
             break;
         case 1:
             g_result[i] = TypeIntersectCircles(CFloatPoint(g_in[0][i], g_in[1][i]), g_in[2][i],
@@ -155,9 +155,9 @@ void Scalar(const Case& c, int n) {
             break;
         case 2: {
             CFloatPoint out;
-            g_result[i] = IntersectCircles(CFloatPoint(g_in[0][i], g_in[1][i]), g_in[2][i],
-                                           CFloatPoint(g_in[3][i], g_in[4][i]), g_in[5][i], &out,
-                                           ref_arg);
+            g_result[i] =
+                IntersectCircles(CFloatPoint(g_in[0][i], g_in[1][i]), g_in[2][i],
+                                 CFloatPoint(g_in[3][i], g_in[4][i]), g_in[5][i], &out, ref_arg);
             g_out[0][i] = out.x;
             g_out[1][i] = out.y;
             break;
@@ -205,8 +205,7 @@ void Batch(const Case& c, int n) {
 bool g_quick = false;
 
 // ns per element, the fastest of seven runs, each at least about 20 ms.
-template <class F>
-double Time(F run, int n) {
+template <class F> double Time(F run, int n) {
     if (g_quick) {
         const double t0 = Seconds();
         run();
@@ -237,10 +236,12 @@ double Time(F run, int n) {
 
 // Two decimals.
 void PutFixed(vxcheck::Report& r, double v) {
-    const long long hundredths = static_cast<long long>(v * 100.0 + 0.5);
-    r.PutInt(static_cast<int>(hundredths / 100));
+    // 32-bit arithmetic: 64-bit division needs a C runtime helper on 32-bit
+    // Windows.
+    const unsigned hundredths = static_cast<unsigned>(v * 100.0 + 0.5);
+    r.PutInt(static_cast<int>(hundredths / 100u));
     r.Put(".");
-    const int rest = static_cast<int>(hundredths % 100);
+    const int rest = static_cast<int>(hundredths % 100u);
     if (rest < 10) {
         r.Put("0");
     }

@@ -392,7 +392,7 @@ double Unit(vxrandom::Rng& rng) {
 void Generate(vxrandom::Rng& rng, Routine routine, size_t i) {
     double v[9];
     const unsigned long long kind = rng.Next();
-    switch (kind % 8) {
+    switch (static_cast<unsigned>(kind) & 7u) {
     case 0:
     case 1:
     case 2: {
@@ -405,7 +405,8 @@ void Generate(vxrandom::Rng& rng, Routine routine, size_t i) {
     case 7: {
         // Small integers: tangency, shared coordinates, exact zeros.
         for (double& x : v) {
-            x = static_cast<double>(static_cast<int>(rng.Next() % 9u) - 4);
+            x = static_cast<double>(static_cast<int>(static_cast<unsigned>(rng.Next() >> 32) % 9u) -
+                                    4);
         }
         break;
     }
@@ -441,7 +442,7 @@ void Generate(vxrandom::Rng& rng, Routine routine, size_t i) {
     }
     }
     // Shared coordinates: same y and same x for the circles, vertical lines.
-    switch ((kind >> 8) % 6) {
+    switch (static_cast<unsigned>(kind >> 8) % 6u) {
     case 0:
         if (routine == kLine) {
             v[5] = v[3];
@@ -584,12 +585,11 @@ int main() {
             const unsigned long long total =
                 e == 0 ? VARDIMOX_PROOF_ELEMENTS : VARDIMOX_PROOF_ELEMENTS / 10;
             for (unsigned long long done = 0; done < total; done += kChunk) {
-                const size_t offset = static_cast<size_t>((done / kChunk) % 16);
+                const size_t offset = static_cast<size_t>(done >> 12) & 15u;
                 for (size_t i = 0; i < kChunk; ++i) {
                     Generate(rng, routine, offset + i);
                 }
-                Compare(routine, env, offset, kChunk, ((done / kChunk) & 1) != 0,
-                        stamp++ & 0xfffff);
+                Compare(routine, env, offset, kChunk, ((done >> 12) & 1) != 0, stamp++ & 0xfffff);
             }
         }
     }
