@@ -506,6 +506,23 @@ size_t TableElements(Routine routine, size_t offset, bool with_ref) {
     return n;
 }
 
+// A count in decimal; the counts here stay below 2^32, and 32-bit division
+// needs no C runtime helper on 32-bit Windows.
+void PutCount(vxcheck::Report& r, unsigned long long count) {
+    unsigned v = static_cast<unsigned>(count);
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0u);
+    char one[2] = {0, 0};
+    while (n > 0) {
+        one[0] = digits[--n];
+        r.Put(one);
+    }
+}
+
 void Summary(const char* isa) {
     vxcheck::Report r;
     r.Put("kernel set ");
@@ -517,13 +534,13 @@ void Summary(const char* isa) {
         vxcheck::Report s;
         s.Put(kRoutineNames[k]);
         s.Put(": ");
-        s.PutHex(t.elements);
+        PutCount(s, t.elements);
         s.Put(" elements in ");
-        s.PutHex(t.calls);
+        PutCount(s, t.calls);
         s.Put(" calls, ");
-        s.PutHex(t.mismatches);
+        PutCount(s, t.mismatches);
         s.Put(" mismatches; calls with flags beyond the scalar calls' ");
-        s.PutHex(t.extra_flags);
+        PutCount(s, t.extra_flags);
         s.Put("\n");
         Print(s.text);
     }
