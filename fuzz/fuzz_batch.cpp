@@ -78,9 +78,9 @@ void Scalar(int routine, std::size_t at, std::size_t n, bool with_ref) {
                                                CFloatPoint(s.in[3][i], s.in[4][i]), s.in[5][i]);
         } else if (routine == 2) {
             CFloatPoint out(s.out[0][i], s.out[1][i]);
-            s.result[i] = IntersectCircles(CFloatPoint(s.in[0][i], s.in[1][i]), s.in[2][i],
-                                           CFloatPoint(s.in[3][i], s.in[4][i]), s.in[5][i], &out,
-                                           r);
+            s.result[i] =
+                IntersectCircles(CFloatPoint(s.in[0][i], s.in[1][i]), s.in[2][i],
+                                 CFloatPoint(s.in[3][i], s.in[4][i]), s.in[5][i], &out, r);
             s.out[0][i] = out.x;
             s.out[1][i] = out.y;
         } else {
@@ -104,17 +104,17 @@ void Batch(int routine, std::size_t at, std::size_t n, bool with_ref) {
         vardimox_valid_points_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at, b.in[3] + at,
                                 b.in[4] + at, b.in[5] + at, b.result + at);
     } else if (routine == 1) {
-        vardimox_type_intersect_circles_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at,
-                                          b.in[3] + at, b.in[4] + at, b.in[5] + at, b.result + at);
+        vardimox_type_intersect_circles_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at, b.in[3] + at,
+                                          b.in[4] + at, b.in[5] + at, b.result + at);
     } else if (routine == 2) {
         vardimox_intersect_circles_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at, b.in[3] + at,
                                      b.in[4] + at, b.in[5] + at, rx, ry, b.out[0] + at,
                                      b.out[1] + at, b.result + at);
     } else {
-        vardimox_intersect_circle_line_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at,
-                                         b.in[3] + at, b.in[4] + at, b.in[5] + at, b.in[6] + at,
-                                         rx, ry, b.out[0] + at, b.out[1] + at, b.out[2] + at,
-                                         b.out[3] + at, b.result + at);
+        vardimox_intersect_circle_line_n(n, b.in[0] + at, b.in[1] + at, b.in[2] + at, b.in[3] + at,
+                                         b.in[4] + at, b.in[5] + at, b.in[6] + at, rx, ry,
+                                         b.out[0] + at, b.out[1] + at, b.out[2] + at, b.out[3] + at,
+                                         b.result + at);
     }
 }
 

@@ -15,8 +15,8 @@
  * the scalar routine would leave unwritten is not written: it keeps whatever
  * it held, and no other thread's write to it is lost. result[i] is always
  * written. Where the scalar routine takes a reference point PtRef, element i's
- * reference is (ref_x[i], ref_y[i]); ref_x and ref_y both null means no
- * reference for any element (the scalar routine called with PtRef null).
+ * reference is (ref_x[i], ref_y[i]); ref_x null means no reference for any
+ * element (the scalar routine called with PtRef null; ref_y is not read).
  *
  * The batch library calls the Vardimox library of its own build for the
  * elements whose written coordinates are NaN (whose bits depend on the
@@ -36,21 +36,21 @@
  * flags (MXCSR bits 0 to 5 on x86, FPSR's cumulative bits on aarch64). A
  * batch raises every flag the n calls raise, and may raise more: the invalid,
  * divide-by-zero, overflow, underflow, inexact and, on x86, denormal flags of
- * operations whose results an element drops. The kernels compute every path
- * of a routine for every element and keep the one the element takes: both
- * tests after the first of ValidPoints, the identity test of
- * TypeIntersectCircles for circles that are apart, IntersectCircles' foot
- * point, radicand and candidates of circles that do not cross and the foot
- * point of the cases an element does not take (the division by 2 (x2 - x1)
- * of centres at the same x, say), its ranking without a reference,
- * IntersectCircleLine's vertical and sloped quadratics, both roots and the
- * ranking's square roots for every element. (atan and cos are called only
- * for the elements that reach them.) An element past the last multiple of
- * the vector width is computed beside copies of the last element. Where a
- * caller unmasks a floating-point exception (a cleared mask bit in MXCSR
- * bits 7 to 12, an enable bit in FPCR), the batch runs the scalar routines
- * one element after the other instead: the same traps, at the same element,
- * and the same flags as n calls.
+ * operations whose results an element drops. A kernel computes each part of
+ * a routine that any element of its vector block needs for every element of
+ * the block: all three tests of ValidPoints; the identity test of
+ * TypeIntersectCircles for circles that are apart; in IntersectCircles the
+ * crossing of circles that do not cross beside ones that do, the foot point
+ * and candidates of the other cases of the block (the division by
+ * 2 (x2 - x1) of centres at the same x, say) and the square root of a
+ * negative radicand; in IntersectCircleLine the vertical and the sloped
+ * quadratic, the touching point, both crossings and both square roots of
+ * the ranking. (atan and cos are called only for the elements that reach
+ * them.) Elements past the last whole block are computed beside copies of
+ * the last element. Where a caller unmasks a floating-point exception (a
+ * cleared mask bit in MXCSR bits 7 to 12, an enable bit in FPCR), the batch
+ * runs the scalar routines one element after the other instead: the same
+ * traps, at the same element, and the same flags as n calls.
  *
  * The header compiles as C89 and as C++98 onward; the functions use the
  * platform's default C calling convention.
