@@ -107,6 +107,9 @@ struct Environment {
     unsigned rounding; // 0 nearest, 1 down, 2 up, 3 toward zero
     bool ftz;
     bool daz;
+    // Underflow and denormal traps unmasked: the batch must run the scalar
+    // routines, with the same flags (x86 only; elements that raise neither).
+    bool traps = false;
 };
 
 constexpr Environment kEnvironments[] = {
@@ -168,6 +171,9 @@ struct EnvironmentScope {
         }
         if (e.daz) {
             v |= 0x40u;
+        }
+        if (e.traps) {
+            v &= ~(0x100u | 0x800u);
         }
         _mm_setcsr(v);
     }
@@ -360,7 +366,10 @@ void Compare(Routine routine, const Environment& env, size_t offset, size_t n, b
     Tally& t = g_tally[routine];
     t.elements += n;
     ++t.calls;
-    if ((batch_flags & scalar_flags) != scalar_flags) {
+    if (env.traps && batch_flags != scalar_flags) {
+        Mismatch(routine, env, "sticky flags with traps unmasked", batch_flags, scalar_flags,
+                 offset);
+    } else if ((batch_flags & scalar_flags) != scalar_flags) {
         ++t.missing_flags;
         Mismatch(routine, env, "sticky flags", batch_flags, scalar_flags, offset);
     } else if (batch_flags != scalar_flags) {
@@ -388,10 +397,11 @@ double Unit(vxrandom::Rng& rng) {
 }
 
 // Element i of the scalar side's inputs, in one of several kinds, so that
-// every vector block mixes them.
-void Generate(vxrandom::Rng& rng, Routine routine, size_t i) {
+// every vector block mixes them; `plain` keeps to crossing circles and cutting
+// lines at unit scale, which raise no underflow or denormal flag.
+void Generate(vxrandom::Rng& rng, Routine routine, size_t i, bool plain = false) {
     double v[9];
-    const unsigned long long kind = rng.Next();
+    const unsigned long long kind = plain ? ((rng.Next() & ~7ULL) | 3u) : rng.Next();
     switch (static_cast<unsigned>(kind) & 7u) {
     case 0:
     case 1:
@@ -610,6 +620,20 @@ int main() {
             }
         }
     }
+
+#if !defined(PROOF_ARM64)
+    // With traps unmasked every element goes through the scalar routine.
+    Environment traps = {"underflow and denormal traps unmasked", 0, false, false};
+    traps.traps = true;
+    for (int k = 0; k < kRoutines; ++k) {
+        for (int block = 0; block < 8; ++block) {
+            for (size_t i = 0; i < kChunk; ++i) {
+                Generate(rng, static_cast<Routine>(k), 5 + i, true);
+            }
+            Compare(static_cast<Routine>(k), traps, 5, kChunk, (block & 1) != 0, stamp++);
+        }
+    }
+#endif
 
     Summary(isa);
     unsigned long long mismatches = 0;
