@@ -10,6 +10,7 @@
 // from an undefined vector, which its flow analysis reports as read
 // uninitialised wherever they are inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "kernel.h"
 
