@@ -44,8 +44,8 @@
  * and candidates of the other cases of the block (the division by
  * 2 (x2 - x1) of centres at the same x, say) and the square root of a
  * negative radicand; in IntersectCircleLine the vertical and the sloped
- * quadratic, the touching point, both crossings and both square roots of
- * the ranking. (atan and cos are called only for the elements that reach
+ * quadratic, the touching point, both crossings and the ranking's square
+ * roots. (atan and cos are called only for the elements that reach
  * them.) Elements past the last whole block are computed beside copies of
  * the last element. Where a caller unmasks a floating-point exception (a
  * cleared mask bit in MXCSR bits 7 to 12, an enable bit in FPCR), the batch

@@ -251,14 +251,20 @@ template <bool kWithRef> struct CirclesOp {
 };
 
 // RootGreater of ../circles/intersect_circle_line.h for every lane: the same
-// three tests, each formed for every lane (the product with 1 in the lanes
-// where the scalar code forms none, so that it raises nothing there).
+// three tests (the product with 1 in the lanes where the scalar code forms
+// none, so that it raises nothing there).
 VARDIMOX_INLINE M RootGreater(D b, D a) {
     const M in_range = S::And(S::Ge(a, S::Set(0x1p-1022)), S::Lt(a, S::Set(0x1p1023)));
     const D product = S::Mul(S::Select(in_range, a, S::Set(1.0)), S::Set(1.0 + 0x1p-48));
-    const M fast = S::And(in_range, S::Gt(b, product));
-    const M roots = S::Gt(S::Sqrt(b), S::Sqrt(a));
-    return S::And(S::Gt(b, a), S::Or(S::Or(S::Eq(a, S::Set(0.0)), fast), roots));
+    const M greater = S::Gt(b, a);
+    const M decided = S::Or(S::Eq(a, S::Set(0.0)), S::And(in_range, S::Gt(b, product)));
+    // The roots only where a lane of the block needs them, as the scalar
+    // code takes them only there.
+    M roots = S::None();
+    if (S::Bits(S::AndNot(greater, decided)) != 0u) {
+        roots = S::Gt(S::Sqrt(b), S::Sqrt(a));
+    }
+    return S::And(greater, S::Or(decided, roots));
 }
 
 // IntersectCircleLine, ../circles/intersect_circle_line.h.
