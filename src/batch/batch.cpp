@@ -265,8 +265,17 @@ VARDIMOX_BATCH_API void VARDIMOX_BATCH_CALL vardimox_intersect_circle_line_n(
     const double* y1, const double* x2, const double* y2, const double* ref_x, const double* ref_y,
     double* out0_x, double* out0_y, double* out1_x, double* out1_y, int* result) {
     if (n != 0) {
-        ForThisCall()->intersect_circle_line(n, cx, cy, r, x1, y1, x2, y2, ref_x, ref_y, out0_x,
-                                             out0_y, out1_x, out1_y, result);
+        const vardimox::batch::Kernels* k = ForThisCall();
+#if (defined(__i386__) || defined(_M_IX86)) && defined(VARDIMOX_BATCH_HAVE_AVX512)
+        // 32-bit x86 has eight vector registers instead of 32: the AVX-512
+        // line kernel spills and is slower there than the AVX2 one
+        // (bench/README.md), which every AVX-512 processor runs.
+        if (k == &vardimox::batch::kAvx512Kernels) {
+            k = &vardimox::batch::kAvx2Kernels;
+        }
+#endif
+        k->intersect_circle_line(n, cx, cy, r, x1, y1, x2, y2, ref_x, ref_y, out0_x, out0_y, out1_x,
+                                 out1_y, result);
     }
 }
 
