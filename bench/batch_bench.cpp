@@ -2,7 +2,7 @@
 // Copyright (c) 2026 The Vardimox authors
 //
 // The batch routines against the exported scalar routines called in a loop,
-// on the same arrays: ns per element, the fastest of seven runs, for arrays
+// on the same arrays: ns per element, the fastest of eleven runs, for arrays
 // of 4096 elements (in cache) and of 1M (in memory). One run measures the
 // kernel set in use (VARDIMOX_BATCH_ISA chooses it); bench/batch_bench.sh
 // runs it once per kernel set and makes the table of bench/README.md.
@@ -204,34 +204,51 @@ void Batch(const Case& c, int n) {
 // A quick run for the suite (VARDIMOX_BATCH_BENCH_QUICK): one size, one run.
 bool g_quick = false;
 
-// ns per element, the fastest of seven runs, each at least about 20 ms.
-template <class F> double Time(F run, int n) {
-    if (g_quick) {
-        const double t0 = Seconds();
-        run();
-        return (Seconds() - t0) * 1e9 / n;
-    }
-    double best = 1e30;
+// How many calls make a run of at least about 10 ms.
+template <class F> int Repeat(F run) {
     int repeat = 1;
     for (;;) {
         const double t0 = Seconds();
         for (int r = 0; r < repeat; ++r) {
             run();
         }
-        if (Seconds() - t0 > 0.02) {
-            break;
+        if (Seconds() - t0 > 0.01) {
+            return repeat;
         }
         repeat *= 2;
     }
-    for (int k = 0; k < 7; ++k) {
-        const double t0 = Seconds();
-        for (int r = 0; r < repeat; ++r) {
-            run();
-        }
-        const double t = (Seconds() - t0) / repeat;
-        best = t < best ? t : best;
+}
+
+template <class F> double Once(F run, int repeat) {
+    const double t0 = Seconds();
+    for (int r = 0; r < repeat; ++r) {
+        run();
     }
-    return best * 1e9 / n;
+    return (Seconds() - t0) / repeat;
+}
+
+// ns per element of the scalar loop and of the batch call: the fastest of
+// eleven runs each, the two taking turns, so that a busy moment of the
+// machine falls on both alike.
+template <class F, class G>
+void Time(F scalar, G batch, int n, double& scalar_ns, double& batch_ns) {
+    if (g_quick) {
+        scalar_ns = Once(scalar, 1) * 1e9 / n;
+        batch_ns = Once(batch, 1) * 1e9 / n;
+        return;
+    }
+    const int scalar_repeat = Repeat(scalar);
+    const int batch_repeat = Repeat(batch);
+    double best_scalar = 1e30;
+    double best_batch = 1e30;
+    for (int k = 0; k < 11; ++k) {
+        const double s = Once(scalar, scalar_repeat);
+        const double b = Once(batch, batch_repeat);
+        best_scalar = s < best_scalar ? s : best_scalar;
+        best_batch = b < best_batch ? b : best_batch;
+    }
+    scalar_ns = best_scalar * 1e9 / n;
+    batch_ns = best_batch * 1e9 / n;
 }
 
 // Two decimals.
@@ -266,8 +283,9 @@ int main() {
                 continue;
             }
             Fill(c.set, n);
-            const double scalar = Time([&] { Scalar(c, n); }, n);
-            const double batch = Time([&] { Batch(c, n); }, n);
+            double scalar = 0.0;
+            double batch = 0.0;
+            Time([&] { Scalar(c, n); }, [&] { Batch(c, n); }, n, scalar, batch);
             vxcheck::Report r;
             r.Put(c.name);
             r.Put("|");
