@@ -46,7 +46,8 @@ struct ValidOp {
     static constexpr int kIn = 6;
     static constexpr int kOut = 0;
     static constexpr bool kRef = false;
-    static unsigned Block(const double* const* in, double* const*, int* result, unsigned*) {
+    VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const*, int* result,
+                                          unsigned*) {
         const D x1 = S::Load(in[0]);
         const D y1 = S::Load(in[1]);
         const D r1 = S::Load(in[2]);
@@ -87,7 +88,8 @@ struct TypeOp {
     static constexpr int kIn = 6;
     static constexpr int kOut = 0;
     static constexpr bool kRef = false;
-    static unsigned Block(const double* const* in, double* const*, int* result, unsigned*) {
+    VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const*, int* result,
+                                          unsigned*) {
         const D x1 = S::Load(in[0]);
         const D y1 = S::Load(in[1]);
         const D r1 = S::Load(in[2]);
@@ -129,8 +131,8 @@ template <bool kWithRef> struct CirclesOp {
     static constexpr int kIn = kWithRef ? 8 : 6;
     static constexpr int kOut = 2;
     static constexpr bool kRef = kWithRef;
-    static unsigned Block(const double* const* in, double* const* out, int* result,
-                          unsigned* written) {
+    VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const* out, int* result,
+                                          unsigned* written) {
         const D x1 = S::Load(in[0]);
         const D y1 = S::Load(in[1]);
         const D r1 = S::Load(in[2]);
@@ -272,8 +274,8 @@ template <bool kWithRef> struct LineOp {
     static constexpr int kIn = kWithRef ? 9 : 7;
     static constexpr int kOut = 4;
     static constexpr bool kRef = kWithRef;
-    static unsigned Block(const double* const* in, double* const* out, int* result,
-                          unsigned* written) {
+    VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const* out, int* result,
+                                          unsigned* written) {
         const D cx = S::Load(in[0]);
         const D cy = S::Load(in[1]);
         const D r = S::Load(in[2]);
