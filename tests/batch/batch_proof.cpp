@@ -18,7 +18,7 @@
 #include <Vardimox.h>
 #include <VardimoxBatch.h>
 
-#include "cases.h"
+#include <case_table.h>
 #include "check.h"
 #include "random_run.h"
 
