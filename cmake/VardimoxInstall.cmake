@@ -13,11 +13,12 @@ if(WIN32 AND VARDIMOX_WINDOWS_CRT STREQUAL "msvcrt")
 endif()
 set(VARDIMOX_CMAKE_DIR ${VARDIMOX_INSTALL_LIBDIR}/cmake/Vardimox)
 
-install(TARGETS Vardimox EXPORT VardimoxTargets
+install(TARGETS Vardimox VardimoxBatch EXPORT VardimoxTargets
   RUNTIME DESTINATION ${VARDIMOX_INSTALL_BINDIR}
   LIBRARY DESTINATION ${VARDIMOX_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${VARDIMOX_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/Vardimox.h ${PROJECT_SOURCE_DIR}/include/VardimoxBatch.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(VARDIMOX_PACKAGE_TOOLS)
   # A package is read unpacked, before anything is installed: the user pages
   # lie at its root in the layout of the source tree, so that every link
@@ -36,8 +37,10 @@ else()
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(WIN32)
-  install(FILES "$<TARGET_FILE_DIR:Vardimox>/$<TARGET_FILE_BASE_NAME:Vardimox>.pdb"
-    DESTINATION ${VARDIMOX_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
+  foreach(target IN ITEMS Vardimox VardimoxBatch)
+    install(FILES "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb"
+      DESTINATION ${VARDIMOX_INSTALL_BINDIR} CONFIGURATIONS Debug OPTIONAL)
+  endforeach()
 endif()
 
 # The include directory comes from the target's INSTALL_INTERFACE alone.
@@ -72,6 +75,22 @@ if(NOT WIN32)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${pc_name}.pc
     INPUT ${PROJECT_BINARY_DIR}/vardimox.pc.genex)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${pc_name}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+  # vardimox-batch.pc (vardimox-batchD.pc), which requires vardimox.pc.
+  set(VARDIMOX_PC_BATCH_LIBRARY $<IF:$<CONFIG:Debug>,VardimoxBatchD,VardimoxBatch>)
+  set(VARDIMOX_PC_BATCH_REQUIRES ${pc_name})
+  set(batch_pc_name $<IF:$<CONFIG:Debug>,vardimox-batchD,vardimox-batch>)
+  if(VARDIMOX_SHARED)
+    set(VARDIMOX_PC_BATCH_EXTRA_CFLAGS "")
+  else()
+    set(VARDIMOX_PC_BATCH_EXTRA_CFLAGS " -DVARDIMOX_BATCH_STATIC")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/vardimox-batch.pc.in
+    ${PROJECT_BINARY_DIR}/vardimox-batch.pc.genex @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${batch_pc_name}.pc
+    INPUT ${PROJECT_BINARY_DIR}/vardimox-batch.pc.genex)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/${batch_pc_name}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 

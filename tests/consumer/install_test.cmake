@@ -162,13 +162,16 @@ elseif(MODE STREQUAL "zip")
       endif()
     endforeach()
   endif()
+  # The batch library beside it, of the same configuration.
+  string(REPLACE "Vardimox" "VardimoxBatch" batch_name "${name}")
   foreach(f IN ITEMS ${bin}/${name}.dll ${lib}/${name}.lib include/Vardimox.h ${extra}
+      ${bin}/${batch_name}.dll ${lib}/${batch_name}.lib include/VardimoxBatch.h
       ${lib}/cmake/Vardimox/VardimoxConfig.cmake ${lib}/cmake/Vardimox/VardimoxConfigVersion.cmake)
     if(NOT EXISTS ${root}/${f})
       message(FATAL_ERROR "${f} missing from ${zips}")
     endif()
   endforeach()
-  message(STATUS "${zips} holds the DLL, import library and package files")
+  message(STATUS "${zips} holds the DLLs, import libraries and package files")
   # find_package takes the package for a consumer of this architecture and
   # refuses one of the other.
   foreach(arch IN ITEMS x86 x64)

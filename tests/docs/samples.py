@@ -27,7 +27,7 @@ preset (build/release/...).
   samples.py --source DIR --build DIR --work DIR --cli PATH --first-host PATH
              --c-host PATH --loader PATH --compare PATH --lib PATH
              --fixture PATH --overflow-fixture PATH --cmake PATH --generator NAME --cxx PATH --cc PATH
-             [--update]
+             --batch-host PATH [--update]
 """
 
 import argparse
@@ -78,6 +78,7 @@ class Tools:
             "vardimox-c-host": args.c_host,
             "vardimox-loader": args.loader,
             "vardimox-compare": args.compare,
+            "vardimox-batch-host": args.batch_host,
         }
         self.files = {self.shown(args.lib): args.lib, self.shown(args.fixture): args.fixture,
                       self.shown(args.overflow_fixture): args.overflow_fixture}
@@ -166,6 +167,20 @@ def _first_host(tools):
         lines.pop(0)
     out = tools.run("vardimox-first-host").split("\n", 1)[1]
     return "\n".join([block("cpp", "\n".join(lines)), "", "It prints:", "", block("text", out)])
+
+
+@generator("batch-host")
+def _batch_host(tools):
+    path = os.path.join(tools.args.source, "examples", "batch_host.c")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    # The licence stays in the file.
+    while lines and (lines[0].startswith(("/*", " *")) or not lines[0].strip()):
+        lines.pop(0)
+    return "\n".join([block("c", "\n".join(lines)), "", "Run with the SSE2 kernels and with the "
+                      "scalar routines one element after the other, it prints the same bits:", "",
+                      session(tools, "VARDIMOX_BATCH_ISA=sse2 vardimox-batch-host",
+                              "VARDIMOX_BATCH_ISA=scalar vardimox-batch-host")])
 
 
 @generator("cli-usage")
@@ -312,7 +327,7 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--work", required=True)
     for tool in ("cli", "first-host", "c-host", "loader", "compare", "lib", "fixture",
-                 "overflow-fixture", "cmake", "generator", "cxx", "cc"):
+                 "overflow-fixture", "cmake", "generator", "cxx", "cc", "batch-host"):
         p.add_argument(f"--{tool}")
     p.add_argument("--update", action="store_true")
     args = p.parse_args()

@@ -7,7 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=plt       no PLT slot of the library names one of its own exports:
 #                    the routines reach each other's arithmetic inline, not
 #                    through the dynamic symbol table.
-#   -DMODE=needed    the library needs nothing but the C library and libm.
+#   -DMODE=needed    the library needs nothing but the C library and libm
+#                    (and the libraries -DALSO_NEEDED, a regular expression,
+#                    matches).
 # -DLIBRARY the library, -DREADELF the readelf to use.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
 
@@ -111,7 +113,8 @@ elseif(MODE STREQUAL "needed")
   foreach(entry IN LISTS needed)
     string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" lib "${entry}")
     message(STATUS "needs ${lib}")
-    if(NOT lib MATCHES "^(libc|libm)\\.so\\.[0-9]+$")
+    if(NOT lib MATCHES "^(libc|libm)\\.so\\.[0-9]+$" AND
+       NOT (DEFINED ALSO_NEEDED AND lib MATCHES "${ALSO_NEEDED}"))
       list(APPEND errors "depends on ${lib}")
     endif()
   endforeach()

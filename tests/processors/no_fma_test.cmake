@@ -25,7 +25,10 @@ endfunction()
 
 file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/fuse.cpp "double Fuse(double a, double b, double c) { return a * b + c; }\n")
-run(${CXX} --target=${TARGET} -O2 -ffp-contract=fast -c ${WORK}/fuse.cpp -o ${WORK}/fuse.o)
+if(NOT DEFINED PROBE_FLAGS)
+  set(PROBE_FLAGS --target=${TARGET})
+endif()
+run(${CXX} ${PROBE_FLAGS} -O2 -ffp-contract=fast -c ${WORK}/fuse.cpp -o ${WORK}/fuse.o)
 fused(${WORK}/fuse.o probe)
 if(NOT probe)
   message(FATAL_ERROR "a*b + c compiled to fuse shows no instruction matching '${PATTERN}': "

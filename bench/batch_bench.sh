@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The batch benchmark once per kernel set, as one table: ns per element of the
+# exported scalar routines in a loop and of each kernel set, with the speedup
+# over the scalar loop.
+#   bench/batch_bench.sh PROGRAM [RUNNER...]
+# PROGRAM is vardimox_batch_bench of a build; RUNNER runs it (wine for the
+# Windows builds). Kernel sets the processor lacks are left out.
+set -euo pipefail
+if (($# < 1)); then
+  echo "usage: bench/batch_bench.sh PROGRAM [RUNNER...]" >&2
+  exit 2
+fi
+program=$1
+shift
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for isa in sse2 avx2 avx512 neon; do
+  # A line names the kernel set that ran: one the processor lacks is not it.
+  VARDIMOX_BATCH_ISA=$isa "$@" "$program" | tr -d '\r' | awk -F'|' -v want="$isa" '$4 == want' >>"$out"
+done
+awk -F'|' '
+  {
+    key = $1 "|" $2
+    if (!(key in order)) { order[key] = ++rows; names[rows] = key }
+    if (!(key in scalar) || $3 + 0 < scalar[key]) scalar[key] = $3 + 0
+    ns[key, $4] = $5 + 0
+    if (!($4 in seen)) { seen[$4] = 1; isas[++nisa] = $4 }
+  }
+  END {
+    head = "| routine / inputs | n | scalar loop"
+    rule = "|---|---:|---:"
+    for (j = 1; j <= nisa; j++) { head = head " | " isas[j] " | x"; rule = rule "|---:|---:" }
+    print head " |"
+    print rule "|"
+    for (i = 1; i <= rows; i++) {
+      key = names[i]
+      split(key, part, "|")
+      line = "| " part[1] " | " part[2] " | " sprintf("%.2f", scalar[key])
+      for (j = 1; j <= nisa; j++) {
+        t = ns[key, isas[j]]
+        line = line " | " sprintf("%.2f", t) " | " (t > 0 ? sprintf("%.1f", scalar[key] / t) : "")
+      }
+      print line " |"
+    }
+  }' "$out"
