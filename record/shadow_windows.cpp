@@ -69,23 +69,22 @@ struct VxJobLimits {
     uintptr_t peak_job_memory;
 };
 
-__declspec(dllimport) HANDLE __stdcall CreateFileMappingA(HANDLE, VxSecurityAttributes*, DWORD,
-                                                          DWORD, DWORD, const char*);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileMappingA(HANDLE, VxSecurityAttributes*, DWORD, DWORD, DWORD, const char*);
 __declspec(dllimport) void* __stdcall MapViewOfFile(HANDLE, DWORD, DWORD, DWORD, size_t);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE);
 __declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
 __declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD);
-__declspec(dllimport) BOOL __stdcall DuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL,
-                                                     DWORD);
-__declspec(dllimport) BOOL __stdcall InitializeProcThreadAttributeList(void*, DWORD, DWORD,
-                                                                       size_t*);
-__declspec(dllimport) BOOL __stdcall UpdateProcThreadAttribute(void*, DWORD, uintptr_t, void*,
-                                                               size_t, void*, size_t*);
+__declspec(dllimport) BOOL
+    __stdcall DuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD);
+__declspec(dllimport) BOOL
+    __stdcall InitializeProcThreadAttributeList(void*, DWORD, DWORD, size_t*);
+__declspec(dllimport) BOOL
+    __stdcall UpdateProcThreadAttribute(void*, DWORD, uintptr_t, void*, size_t, void*, size_t*);
 __declspec(dllimport) void __stdcall DeleteProcThreadAttributeList(void*);
-__declspec(dllimport) BOOL __stdcall CreateProcessA(const char*, char*, VxSecurityAttributes*,
-                                                    VxSecurityAttributes*, BOOL, DWORD, void*,
-                                                    const char*, VxStartupInfo*,
-                                                    VxProcessInformation*);
+__declspec(dllimport) BOOL
+    __stdcall CreateProcessA(const char*, char*, VxSecurityAttributes*, VxSecurityAttributes*, BOOL,
+                             DWORD, void*, const char*, VxStartupInfo*, VxProcessInformation*);
 __declspec(dllimport) DWORD __stdcall ResumeThread(HANDLE);
 __declspec(dllimport) HANDLE __stdcall CreateJobObjectA(VxSecurityAttributes*, const char*);
 __declspec(dllimport) BOOL __stdcall SetInformationJobObject(HANDLE, int, void*, DWORD);
@@ -159,13 +158,12 @@ bool StartShadowHelper(const char* trace) {
         NoHelper("(the recording library's folder is not known)");
         return false;
     }
-    Cat(exe, sizeof exe, "vardimox-shadow.exe");
+    Cat(exe, sizeof exe, VXR_SHADOW_PROGRAM_NAME);
     VxSecurityAttributes inherit = {sizeof(VxSecurityAttributes), nullptr, 1};
     const uint64_t size = sizeof(ShadowShared);
-    HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)),
-                                        &inherit, 0x04 /* PAGE_READWRITE */,
-                                        static_cast<DWORD>(size >> 32),
-                                        static_cast<DWORD>(size & 0xffffffffu), nullptr);
+    HANDLE mapping = CreateFileMappingA(
+        reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)), &inherit, 0x04 /* PAGE_READWRITE */,
+        static_cast<DWORD>(size >> 32), static_cast<DWORD>(size & 0xffffffffu), nullptr);
     void* view = mapping != nullptr ? MapViewOfFile(mapping, kFileMapAllAccess, 0, 0, 0) : nullptr;
     if (view == nullptr) {
         NoHelper("(no memory to share with it)");
@@ -215,8 +213,8 @@ bool StartShadowHelper(const char* trace) {
     Cat(cmd, sizeof cmd, " ");
     CatHandle(cmd, sizeof cmd, host);
     VxProcessInformation pi = {};
-    const BOOL started = CreateProcessA(exe, cmd, nullptr, nullptr, 1, flags, nullptr, nullptr,
-                                        &si.info, &pi);
+    const BOOL started =
+        CreateProcessA(exe, cmd, nullptr, nullptr, 1, flags, nullptr, nullptr, &si.info, &pi);
     if (si.attributes != nullptr) {
         DeleteProcThreadAttributeList(list);
     }

@@ -3,11 +3,11 @@
 # Copyright (c) 2026 The Vardimox authors
 #
 # The Windows recording library under Wine, as a host team uses it:
-#   windows_test.py --wine W --host H --recorder R --dll D --compare C
+#   windows_test.py --wine W --host H --recorder R --helper S --dll D --compare C
 #                   --readobj O --work DIR [--linux-lib L --linux-compare LC]
 #                   [--crash F --hang F --ftz F]
 # The host H (linked against the DLL) is copied into a folder of its own with
-# the recording library R and its shadow helper beside it, which it then
+# the recording library R and its shadow helper S beside it, which it then
 # loads in the DLL's place; R forwards to the real DLL D. The fault fixtures
 # F are shadow candidates that crash, hang or turn on flush-to-zero. The trace replays on D under Wine, and on the
 # Linux library L with the Linux tool LC.
@@ -18,6 +18,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
@@ -43,7 +44,8 @@ def digest(p):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("wine", "host", "unload-host", "recorder", "dll", "compare", "readobj", "work"):
+    for opt in ("wine", "host", "unload-host", "recorder", "helper", "dll", "compare", "readobj",
+                "work"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
@@ -69,11 +71,10 @@ def main():
     os.makedirs(app)
     shutil.copy(a.host, app)
     shutil.copy(a.recorder, app)
-    helper = os.path.join(os.path.dirname(a.recorder), "vardimox-shadow.exe")
     if [i.lower() for i in re.findall(r"Name: (\S+\.dll)", run([a.readobj, "--coff-imports",
-                                                                helper]).stdout)] != ["kernel32.dll"]:
+                                                                a.helper]).stdout)] != ["kernel32.dll"]:
         fail("the shadow's helper imports more than kernel32")
-    shutil.copy(helper, app)
+    shutil.copy(a.helper, app)
     host = os.path.join(app, os.path.basename(a.host))
     trace = os.path.join(a.work, "windows.trace")
 
@@ -93,7 +94,7 @@ def main():
                                           r"compared; )?trace", p.stderr):
         fail("shadow of the DLL beside itself:\n" + p.stdout + p.stderr)
     if a.crash:
-        shadow_faults(a, host)
+        shadow_faults(a, host, os.path.join(app, os.path.basename(a.helper)))
     # A missing target ends the host with status 70 and a message.
     p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(os.path.join(a.work, "none.dll"))},
             expect=70)
@@ -248,7 +249,7 @@ def helpers_running(helper):
     return found
 
 
-def shadow_faults(a, host):
+def shadow_faults(a, host, helper):
     """Shadow candidates that crash, hang or turn on flush-to-zero at load
     run in the helper process: the host gets its results, its output and its
     exit status as without them, the summary names the candidate's fault,
@@ -280,9 +281,29 @@ def shadow_faults(a, host):
         info = run([a.wine, a.compare, "--trace-info", win(trace)]).stdout
         if "end: complete" not in info or not re.search(in_trace, info):
             fail("%s: the host's trace does not say it:\n%s" % (name, info))
-        left = helpers_running(os.path.join(os.path.dirname(host), "vardimox-shadow.exe"))
+        left = helpers_running(helper)
         if left:
             fail("%s: the helper outlived the host (processes %s)" % (name, left))
+    # A host killed while its helper waits for calls (no exit work of the
+    # recorder's runs): the helper ends with it.
+    full = {k: v for k, v in os.environ.items() if not k.startswith("VARDIMOX_")}
+    full.update({"VARDIMOX_RECORD_TARGET": win(a.dll), "VARDIMOX_SHADOW": win(a.dll),
+                 "VARDIMOX_RECORD_FILE": win(trace)})
+    proc = subprocess.Popen([a.wine, host, "1000", "60000"], env=full, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    started = time.time()
+    while not helpers_running(helper) and time.time() - started < 30:
+        time.sleep(0.1)
+    if not helpers_running(helper):
+        proc.kill()
+        fail("no helper process was seen")
+    proc.kill()
+    proc.wait()
+    ended = time.time()
+    while helpers_running(helper) and time.time() - ended < 10:
+        time.sleep(0.1)
+    if helpers_running(helper):
+        fail("the helper outlived its killed host by 10 s")
 
 
 def unloading(a, app):
