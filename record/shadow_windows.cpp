@@ -235,6 +235,16 @@ bool StartShadowHelper(const char* trace) {
         NoHelper(exe);
         return false;
     }
+    // A helper of an earlier load (the host unloaded the library and loaded
+    // it again) has been stopped: its handles go.
+    if (g_job != nullptr) {
+        CloseHandle(g_job);
+        g_job = nullptr;
+    }
+    if (g_helper != nullptr) {
+        CloseHandle(g_helper);
+        g_helper = nullptr;
+    }
     // The helper ends with the host, however the host ends: the job's one
     // handle is the host's, closed by the system with the host. Where the
     // host's own job allows no job of ours, the helper still ends when it
