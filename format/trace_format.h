@@ -95,8 +95,9 @@ enum EndField : size_t {
     kEndShadowSkipped = 64, // shadow calls not compared: the helper's queue
                             // was full, or the helper had ended
     kEndShadowState = 72,   // u32 what became of the shadow's helper (0 it
-                            // finished, 1 it crashed, 2 it exited, 3 it hung
-                            // and was ended), u32 the signal or exit status
+                            // finished, 1 it crashed of a signal, 2 it exited,
+                            // 3 it hung and was ended, 4 it crashed of an
+                            // exception), u32 the signal or exception code
     kEndPayload = 80,
 };
 

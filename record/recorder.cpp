@@ -305,6 +305,13 @@ void ShadowSummary(const ShadowResult& r, bool recorded) {
         Cat(m, sizeof m, "; the candidate crashed (signal ");
         CatNum(m, sizeof m, r.detail);
         Cat(m, sizeof m, ")");
+    } else if (r.state == kShadowCrashedException) {
+        Cat(m, sizeof m, "; the candidate crashed (exception 0x");
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            const char digit[2] = {"0123456789abcdef"[(r.detail >> shift) & 0xfu], '\0'};
+            Cat(m, sizeof m, digit);
+        }
+        Cat(m, sizeof m, ")");
     } else if (r.state == kShadowExited) {
         Cat(m, sizeof m, "; the candidate ended its process");
     } else if (r.state == kShadowHung) {

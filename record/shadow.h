@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Vardimox authors
 //
-// Shadow mode in a process of its own (Linux): the recorder forks a helper
-// once, at set-up, which loads the candidate; each recorded call goes to it
-// as a copy of its record through shared memory, and the helper runs the
-// candidate on the record's inputs, in the call's floating-point
-// environment, and writes every record whose outputs differ, with both, to a
-// trace of its own. The host never waits for it: with the queue full a call
-// is not compared, and counted. A candidate that crashes, hangs, exits or
-// changes its floating-point state harms the helper alone and is reported in
-// the summary and the trace's end. Where there is no fork (Windows) the
-// candidate runs in the host's process, beside the target (entry_points.cpp).
+// Shadow mode in a process of its own: the recorder starts a helper once,
+// at set-up (Linux: forked; Windows: a program of its own beside the
+// recording library, shadow_windows.cpp), which loads the candidate; each
+// recorded call goes to it as a copy of its record through shared memory
+// (shadow_queue.h), and the helper runs the candidate on the record's
+// inputs, in the call's floating-point environment, and writes every record
+// whose outputs differ, with both, to a trace of its own. The host never
+// waits for it: with the queue full a call is not compared, and counted. A
+// candidate that crashes, hangs, exits or changes its floating-point state
+// harms the helper alone and is reported in the summary and the trace's end.
+// Elsewhere the candidate runs in the host's process, beside the target
+// (entry_points.cpp).
 #ifndef VARDIMOX_RECORD_SHADOW_H
 #define VARDIMOX_RECORD_SHADOW_H
 
@@ -19,7 +21,7 @@
 
 namespace vxrec {
 
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 #define VXR_SHADOW_HELPER 1
 #else
 #define VXR_SHADOW_HELPER 0
@@ -39,9 +41,10 @@ void ShadowSubmit(uint32_t thread, uint32_t env, const unsigned char* record, un
 // What became of the shadow run, once the helper is stopped.
 enum ShadowState : uint32_t {
     kShadowFinished = 0,
-    kShadowCrashed = 1, // the helper died of a signal (the number in `detail`)
-    kShadowExited = 2,  // the helper ended before it was told (its status)
-    kShadowHung = 3,    // it did not finish the calls queued in time: ended
+    kShadowCrashed = 1,          // the helper died of a signal (the number in `detail`)
+    kShadowExited = 2,           // the helper ended before it was told (its status)
+    kShadowHung = 3,             // it did not finish the calls queued in time: ended
+    kShadowCrashedException = 4, // the helper crashed of an exception (its code)
 };
 struct ShadowResult {
     uint64_t compared;

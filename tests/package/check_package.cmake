@@ -78,7 +78,8 @@ message(STATUS "${archives}: its ${count} files are those listed")
 if(KIND MATCHES "^win")
   find_program(READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
   foreach(f IN ITEMS bin/vardimox-compare.exe bin/vardimox-trace.exe bin/vardimox-cli.exe
-      bin/crt_share.exe record/Vardimox.dll record/VardimoxD.dll)
+      bin/crt_share.exe record/Vardimox.dll record/VardimoxD.dll record/vardimox-shadow.exe
+      record/vardimox-shadowD.exe)
     execute_process(COMMAND ${READOBJ} --coff-imports ${root}/${f} OUTPUT_VARIABLE imports)
     string(REGEX MATCHALL "Name: [^\n]+\\.dll" dlls "${imports}")
     foreach(dll IN LISTS dlls)

@@ -3,11 +3,13 @@
 # Copyright (c) 2026 The Vardimox authors
 #
 # The Windows recording library under Wine, as a host team uses it:
-#   windows_test.py --wine W --host H --recorder R --dll D --compare C
+#   windows_test.py --wine W --host H --recorder R --helper S --dll D --compare C
 #                   --readobj O --work DIR [--linux-lib L --linux-compare LC]
+#                   [--crash F --hang F --ftz F]
 # The host H (linked against the DLL) is copied into a folder of its own with
-# the recording library R beside it, which it then loads in the DLL's place;
-# R forwards to the real DLL D. The trace replays on D under Wine, and on the
+# the recording library R and its shadow helper S beside it, which it then
+# loads in the DLL's place; R forwards to the real DLL D. The fault fixtures
+# F are shadow candidates that crash, hang or turn on flush-to-zero. The trace replays on D under Wine, and on the
 # Linux library L with the Linux tool LC.
 import argparse
 import json
@@ -16,6 +18,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import vxtest  # noqa: E402  (tests/harness: the one way the tests run a program)
@@ -41,12 +44,15 @@ def digest(p):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("wine", "host", "unload-host", "recorder", "dll", "compare", "readobj", "work"):
+    for opt in ("wine", "host", "unload-host", "recorder", "helper", "dll", "compare", "readobj",
+                "work"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--linux-lib")
     ap.add_argument("--linux-compare")
     ap.add_argument("--linux-recorder")
     ap.add_argument("--linux-host")
+    for opt in ("crash", "hang", "ftz"):
+        ap.add_argument("--" + opt)
     a = ap.parse_args()
 
     # Built like the library: the same fourteen exports, kernel32 alone.
@@ -65,6 +71,10 @@ def main():
     os.makedirs(app)
     shutil.copy(a.host, app)
     shutil.copy(a.recorder, app)
+    if [i.lower() for i in re.findall(r"Name: (\S+\.dll)", run([a.readobj, "--coff-imports",
+                                                                a.helper]).stdout)] != ["kernel32.dll"]:
+        fail("the shadow's helper imports more than kernel32")
+    shutil.copy(a.helper, app)
     host = os.path.join(app, os.path.basename(a.host))
     trace = os.path.join(a.work, "windows.trace")
 
@@ -80,8 +90,11 @@ def main():
     p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
                                  "VARDIMOX_SHADOW": win(a.dll),
                                  "VARDIMOX_RECORD_FILE": win(trace + ".shadow")})
-    if digest(p) != want or not re.search(r": \d+ calls, 0 differences; trace", p.stderr):
+    if digest(p) != want or not re.search(r": \d+ calls, 0 differences; (\d+ calls not "
+                                          r"compared; )?trace", p.stderr):
         fail("shadow of the DLL beside itself:\n" + p.stdout + p.stderr)
+    if a.crash:
+        shadow_faults(a, host, os.path.join(app, os.path.basename(a.helper)))
     # A missing target ends the host with status 70 and a message.
     p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(os.path.join(a.work, "none.dll"))},
             expect=70)
@@ -220,6 +233,77 @@ def hostile(a, host, want):
     if digest(p) != want or "unknown setting colour ignored" not in p.stderr or \
        not os.path.exists(os.path.join(app, "ini.trace")):
         fail("the settings file: " + p.stdout + p.stderr)
+
+
+def helpers_running(helper):
+    """The processes (under Wine: Linux processes) running HELPER."""
+    name = win(helper).lower()
+    found = []
+    for pid in os.listdir("/proc") if os.path.isdir("/proc") else []:
+        try:
+            cmd = open("/proc/%s/cmdline" % pid, "rb").read().decode(errors="replace")
+        except OSError:
+            continue
+        if pid.isdigit() and name in cmd.lower():
+            found.append(pid)
+    return found
+
+
+def shadow_faults(a, host, helper):
+    """Shadow candidates that crash, hang or turn on flush-to-zero at load
+    run in the helper process: the host gets its results, its output and its
+    exit status as without them, the summary names the candidate's fault,
+    the host's trace ends with it, and no helper is left running."""
+    # The host waits a second after its first call, so that the helper,
+    # started then, compares enough calls to reach the fixtures' faults
+    # (the 5000th IntersectCircles, the 3000th IntersectCircleLine). What it
+    # gets is what it gets recorded without a shadow.
+    trace = os.path.join(a.work, "fault.trace")
+    args = [a.wine, host, "100000", "1000"]
+    want = run(args, env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                          "VARDIMOX_RECORD_FILE": win(trace)}).stdout
+    os.remove(trace)
+    for fixture, pattern, in_trace in (
+            (a.crash, r"the candidate crashed \(exception 0xc0000005\)",
+             r"candidate crashed \(exception 0xc0000005\)"),
+            (a.hang, r"the candidate hung and was ended", r"candidate hung and was ended"),
+            (a.ftz, r": [1-9]\d* calls, 0 differences; (\d+ calls not compared; )?trace",
+             r"end: complete")):
+        for path in (trace, os.path.join(a.work, "fault-shadow.trace")):
+            if os.path.exists(path):
+                os.remove(path)
+        p = run(args, env={
+            "VARDIMOX_RECORD_TARGET": win(a.dll), "VARDIMOX_SHADOW": win(fixture),
+            "VARDIMOX_RECORD_FILE": win(trace)})
+        name = os.path.basename(fixture)
+        if p.stdout != want or not re.search(pattern, p.stderr):
+            fail("%s: %s%s" % (name, p.stdout, p.stderr))
+        info = run([a.wine, a.compare, "--trace-info", win(trace)]).stdout
+        if "end: complete" not in info or not re.search(in_trace, info):
+            fail("%s: the host's trace does not say it:\n%s" % (name, info))
+        left = helpers_running(helper)
+        if left:
+            fail("%s: the helper outlived the host (processes %s)" % (name, left))
+    # A host killed while its helper waits for calls (no exit work of the
+    # recorder's runs): the helper ends with it.
+    full = {k: v for k, v in os.environ.items() if not k.startswith("VARDIMOX_")}
+    full.update({"VARDIMOX_RECORD_TARGET": win(a.dll), "VARDIMOX_SHADOW": win(a.dll),
+                 "VARDIMOX_RECORD_FILE": win(trace)})
+    proc = subprocess.Popen([a.wine, host, "1000", "60000"], env=full, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    started = time.time()
+    while not helpers_running(helper) and time.time() - started < 30:
+        time.sleep(0.1)
+    if not helpers_running(helper):
+        proc.kill()
+        fail("no helper process was seen")
+    proc.kill()
+    proc.wait()
+    ended = time.time()
+    while helpers_running(helper) and time.time() - ended < 10:
+        time.sleep(0.1)
+    if helpers_running(helper):
+        fail("the helper outlived its killed host by 10 s")
 
 
 def unloading(a, app):

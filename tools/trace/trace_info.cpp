@@ -136,8 +136,9 @@ void PrintNotRecorded(const End& e) {
     }
     static const char* const kStates[] = {"", "the shadow candidate crashed (signal %u)\n",
                                           "the shadow candidate ended its process\n",
-                                          "the shadow candidate hung and was ended\n"};
-    if (e.shadow_state >= 1 && e.shadow_state <= 3) {
+                                          "the shadow candidate hung and was ended\n",
+                                          "the shadow candidate crashed (exception 0x%08x)\n"};
+    if (e.shadow_state >= 1 && e.shadow_state <= 4) {
         std::printf(kStates[e.shadow_state], e.shadow_detail);
     }
     if (e.forks != 0) {
