@@ -310,7 +310,12 @@ def unloading(a, app):
     """A host that loads the recording library, unloads it while a thread
     that called it runs, and loads it again: the second load records again,
     into a trace of its own, and the first trace has its end."""
+    # The host loads "Vardimox.dll" by name, the debug recorder included:
+    # the recorder goes beside it under that name.
+    app = os.path.join(app, "unload")
+    os.makedirs(app, exist_ok=True)
     shutil.copy(a.unload_host, app)
+    shutil.copy(a.recorder, os.path.join(app, "Vardimox.dll"))
     host = os.path.join(app, os.path.basename(a.unload_host))
     trace = os.path.join(a.work, "unload.trace")
     p = run([a.wine, host], env={"VARDIMOX_RECORD_TARGET": win(a.dll),
