@@ -33,8 +33,13 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA
 
 #if defined(__aarch64__)
 #define PROOF_ARM64 1
-#else
+#elif defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
+#else
+// Other processors (s390x, ppc64le): the C library's rounding modes and
+// flags; their flush-to-zero, where they have one, is not set.
+#define PROOF_FENV 1
+#include <fenv.h>
 #endif
 
 #if !defined(VARDIMOX_PROOF_ELEMENTS)
@@ -161,6 +166,15 @@ struct EnvironmentScope {
     ~EnvironmentScope() {
         WriteFpcr(saved);
     }
+#elif defined(PROOF_FENV)
+    int saved = fegetround();
+    explicit EnvironmentScope(const Environment& e) {
+        static const int kMode[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+        fesetround(kMode[e.rounding]);
+    }
+    ~EnvironmentScope() {
+        fesetround(saved);
+    }
 #else
     unsigned saved = _mm_getcsr();
     explicit EnvironmentScope(const Environment& e) {
@@ -186,6 +200,8 @@ struct EnvironmentScope {
 void ClearFlags() {
 #if defined(PROOF_ARM64)
     WriteFpsr(ReadFpsr() & ~0x9fULL);
+#elif defined(PROOF_FENV)
+    feclearexcept(FE_ALL_EXCEPT);
 #else
     _mm_setcsr(_mm_getcsr() & ~0x3fu);
 #endif
@@ -194,6 +210,8 @@ void ClearFlags() {
 unsigned Flags() {
 #if defined(PROOF_ARM64)
     return static_cast<unsigned>(ReadFpsr() & 0x9fu);
+#elif defined(PROOF_FENV)
+    return static_cast<unsigned>(fetestexcept(FE_ALL_EXCEPT));
 #else
     return _mm_getcsr() & 0x3fu;
 #endif
@@ -625,7 +643,7 @@ int main() {
         }
     }
 
-#if !defined(PROOF_ARM64)
+#if !defined(PROOF_ARM64) && !defined(PROOF_FENV)
     // With traps unmasked every element goes through the scalar routine.
     Environment traps = {"underflow and denormal traps unmasked", 0, false, false};
     traps.traps = true;
