@@ -84,9 +84,7 @@ BatchLibrary::BatchLibrary(const std::string& path) {
         return;
     }
     handle_ = h;
-    auto find = [&](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(h, name));
-    };
+    auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(h, name)); };
 #else
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

@@ -43,8 +43,8 @@ class BatchLibrary {
                             const double*, const double*, const double*, const double*, double*,
                             double*, int*);
     typedef void (*Line)(size_t, const double*, const double*, const double*, const double*,
-                         const double*, const double*, const double*, const double*,
-                         const double*, double*, double*, double*, double*, int*);
+                         const double*, const double*, const double*, const double*, const double*,
+                         double*, double*, double*, double*, int*);
     Pair valid_points = nullptr;
     Pair type_intersect_circles = nullptr;
     Circles intersect_circles = nullptr;

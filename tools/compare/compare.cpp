@@ -167,8 +167,8 @@ uint8_t Compared(const Options& o) {
 std::string ReplayLine(const Options& o, uint64_t index, size_t env) {
     const FpSpec& spec = o.envs[env];
     return std::string(kTool) + (o.batch_a ? " --batch-a" : "") + (o.batch_b ? " --batch-b" : "") +
-           " " + Quote(o.a) + " " + Quote(o.b) + " --seed " +
-           std::to_string(o.seed) + " --replay " + std::to_string(index) +
+           " " + Quote(o.a) + " " + Quote(o.b) + " --seed " + std::to_string(o.seed) +
+           " --replay " + std::to_string(index) +
            (spec == FpSpec() ? "" : " --environment " + SpecName(spec)) +
            (o.strict_flags ? " --strict-flags" : "") + (o.ignore_flags ? " --ignore-flags" : "");
 }
@@ -438,7 +438,9 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
         runtime = true;
         t.CountRuntime(rel, o_.strict_runtime);
     } else {
-        t.Take(v, a.trap != 0, a.trap != b.trap, a.trap == 0 && a.fp_flags != b.fp_flags);
+        // A batch side's flags are not compared, nor counted.
+        const bool batch = o_.batch_a || o_.batch_b;
+        t.Take(v, a.trap != 0, a.trap != b.trap, !batch && a.trap == 0 && a.fp_flags != b.fp_flags);
     }
     tally_[a.kind < kKinds ? a.kind : 0].Add(t);
     env_tally_[env_].Add(t);

@@ -184,7 +184,8 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
             std::vector<Case> cases(count);
             for (uint32_t i = 0; i < count; ++i) {
                 const uint64_t index = first + i;
-                cases[i] = index < table.size() ? table[index] : Generate(seed, index - table.size());
+                cases[i] =
+                    index < table.size() ? table[index] : Generate(seed, index - table.size());
             }
             RestoreFpEnv(run_saved);
             sh->at = first;
