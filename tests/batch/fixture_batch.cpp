@@ -25,7 +25,7 @@ VARDIMOX_BATCH_API void vardimox_valid_points_n(size_t n, const double* x1, cons
                                                 const double* r1, const double* x2,
                                                 const double* y2, const double* r2, int* result) {
     Next<decltype(&vardimox_valid_points_n)>("vardimox_valid_points_n")(n, x1, y1, r1, x2, y2, r2,
-                                                                         result);
+                                                                        result);
 }
 
 VARDIMOX_BATCH_API void vardimox_type_intersect_circles_n(size_t n, const double* x1,

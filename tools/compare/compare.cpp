@@ -733,8 +733,8 @@ int Run::Report(double seconds) {
     for (const Side* s : {&a_, &b_}) {
         if ((s == &a_ ? o_.batch_a : o_.batch_b) && s->worker.shared() != nullptr) {
             std::printf("%c: a batch library, kernels %s: the four circle routines as arrays; the "
-                        "CFloatPoint members and the calls whose reference is an output through "
-                        "its own Vardimox library\n",
+                        "CFloatPoint members, and calls whose reference is an output, through "
+                        "the Vardimox library it loads\n",
                         s->name, s->worker.shared()->batch_isa);
         }
     }
