@@ -94,22 +94,23 @@ BatchLibrary::BatchLibrary(const std::string& path) {
     }
     auto find = [&](const char* name) { return dlsym(handle_, name); };
 #endif
+    // Each address into its function pointer as bytes, as the loader does.
     struct Name {
         const char* name;
-        void** slot;
+        void* slot;
     };
-    const Name names[] = {
-        {"vardimox_valid_points_n", reinterpret_cast<void**>(&valid_points)},
-        {"vardimox_type_intersect_circles_n", reinterpret_cast<void**>(&type_intersect_circles)},
-        {"vardimox_intersect_circles_n", reinterpret_cast<void**>(&intersect_circles)},
-        {"vardimox_intersect_circle_line_n", reinterpret_cast<void**>(&intersect_circle_line)},
-        {"vardimox_batch_isa", reinterpret_cast<void**>(&isa_)}};
+    const Name names[] = {{"vardimox_valid_points_n", &valid_points},
+                          {"vardimox_type_intersect_circles_n", &type_intersect_circles},
+                          {"vardimox_intersect_circles_n", &intersect_circles},
+                          {"vardimox_intersect_circle_line_n", &intersect_circle_line},
+                          {"vardimox_batch_isa", &isa_}};
     for (const Name& n : names) {
-        *n.slot = find(n.name);
-        if (*n.slot == nullptr) {
+        void* p = find(n.name);
+        if (p == nullptr) {
             error_ = "'" + path + "' is not a batch library: it does not export " + n.name;
             return;
         }
+        std::memcpy(n.slot, &p, sizeof p);
     }
     // The scalar library the batch library loaded with it, by the name it
     // imports: the same file the batch library's own NaN elements call.
