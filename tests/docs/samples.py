@@ -27,7 +27,7 @@ preset (build/release/...).
   samples.py --source DIR --build DIR --work DIR --cli PATH --first-host PATH
              --c-host PATH --loader PATH --compare PATH --lib PATH
              --fixture PATH --overflow-fixture PATH --cmake PATH --generator NAME --cxx PATH --cc PATH
-             --batch-host PATH [--update]
+             --batch-host PATH --batch-lib PATH [--update]
 """
 
 import argparse
@@ -81,7 +81,8 @@ class Tools:
             "vardimox-batch-host": args.batch_host,
         }
         self.files = {self.shown(args.lib): args.lib, self.shown(args.fixture): args.fixture,
-                      self.shown(args.overflow_fixture): args.overflow_fixture}
+                      self.shown(args.overflow_fixture): args.overflow_fixture,
+                      self.shown(args.batch_lib): args.batch_lib}
         self._debug = None
 
     def shown(self, path):
@@ -220,6 +221,13 @@ def _compare_differ(tools):
     return session(tools, (f"vardimox-compare {lib} {fixture} --cases 1000000 --show 1", 1))
 
 
+@generator("compare-batch")
+def _compare_batch(tools):
+    lib, batch = tools.shown(tools.args.lib), tools.shown(tools.args.batch_lib)
+    return session(tools, f"VARDIMOX_BATCH_ISA=sse2 vardimox-compare --batch-a {batch} {lib} "
+                   "--cases 1000000")
+
+
 @generator("compare-environments")
 def _compare_environments(tools):
     lib = tools.shown(tools.args.lib)
@@ -327,7 +335,8 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--work", required=True)
     for tool in ("cli", "first-host", "c-host", "loader", "compare", "lib", "fixture",
-                 "overflow-fixture", "cmake", "generator", "cxx", "cc", "batch-host"):
+                 "overflow-fixture", "cmake", "generator", "cxx", "cc", "batch-host",
+                 "batch-lib"):
         p.add_argument(f"--{tool}")
     p.add_argument("--update", action="store_true")
     args = p.parse_args()

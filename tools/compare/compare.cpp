@@ -78,6 +78,9 @@ const char kUsage[] =
     "                invalid, divide-by-zero and overflow flags are, unless\n"
     "  --ignore-flags  the bits alone: builds of two compilers, whose comparisons\n"
     "                with a NaN raise invalid or not, each its own way)\n"
+    "  --batch-a, --batch-b, --batch  A, B or both is a batch library\n"
+    "                (libVardimoxBatch.so.1, VardimoxBatch.dll): its four circle routines\n"
+    "                run as arrays; VARDIMOX_BATCH_ISA picks its kernels (docs/batch.md)\n"
     "  --trace FILE  replay a recorded trace instead (see --trace --help)\n"
     "  -h, --help    print this and exit\n"
     "Counts are decimal digits only. Exit status: 0 the same bits, 1 differences\n"
@@ -150,18 +153,22 @@ struct Options : VerdictOptions {
     bool replay = false;
     uint64_t replay_index = 0;
     std::string svg_dir;
+    bool batch_a = false, batch_b = false;
 };
 
 // The exception flags held against each other.
+// A batch library's call raises the flags of all its elements together,
+// and more (VardimoxBatch.h): its flags are no one case's.
 uint8_t Compared(const Options& o) {
-    return o.ignore_flags ? 0 : ComparedFlags(o.strict_flags);
+    return (o.ignore_flags || o.batch_a || o.batch_b) ? 0 : ComparedFlags(o.strict_flags);
 }
 
 // The line that runs case `index` again, in the environment it ran in.
 std::string ReplayLine(const Options& o, uint64_t index, size_t env) {
     const FpSpec& spec = o.envs[env];
-    return std::string(kTool) + " " + Quote(o.a) + " " + Quote(o.b) + " --seed " +
-           std::to_string(o.seed) + " --replay " + std::to_string(index) +
+    return std::string(kTool) + (o.batch_a ? " --batch-a" : "") + (o.batch_b ? " --batch-b" : "") +
+           " " + Quote(o.a) + " " + Quote(o.b) + " --seed " + std::to_string(o.seed) +
+           " --replay " + std::to_string(index) +
            (spec == FpSpec() ? "" : " --environment " + SpecName(spec)) +
            (o.strict_flags ? " --strict-flags" : "") + (o.ignore_flags ? " --ignore-flags" : "");
 }
@@ -370,7 +377,10 @@ struct Shown {
 
 class Run {
   public:
-    Run(const Options& o) : o_(o), a_('A', o.a), b_('B', o.b), table_(TableCases()) {}
+    Run(const Options& o) : o_(o), a_('A', o.a), b_('B', o.b), table_(TableCases()) {
+        a_.worker.SetBatch(o.batch_a);
+        b_.worker.SetBatch(o.batch_b);
+    }
 
     int Main();
 
@@ -428,7 +438,9 @@ void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
         runtime = true;
         t.CountRuntime(rel, o_.strict_runtime);
     } else {
-        t.Take(v, a.trap != 0, a.trap != b.trap, a.trap == 0 && a.fp_flags != b.fp_flags);
+        // A batch side's flags are not compared, nor counted.
+        const bool batch = o_.batch_a || o_.batch_b;
+        t.Take(v, a.trap != 0, a.trap != b.trap, !batch && a.trap == 0 && a.fp_flags != b.fp_flags);
     }
     tally_[a.kind < kKinds ? a.kind : 0].Add(t);
     env_tally_[env_].Add(t);
@@ -718,6 +730,17 @@ int Run::Report(double seconds) {
     // crossings, which two runtimes may rightly round differently.
     std::printf("A: %s (%s)\nB: %s (%s)\n", o_.a.c_str(), MathImport(o_.a).c_str(), o_.b.c_str(),
                 MathImport(o_.b).c_str());
+    for (const Side* s : {&a_, &b_}) {
+        if ((s == &a_ ? o_.batch_a : o_.batch_b) && s->worker.shared() != nullptr) {
+            std::printf("%c: a batch library, kernels %s: the four circle routines as arrays; the "
+                        "CFloatPoint members, and calls whose reference is an output, through "
+                        "the Vardimox library it loads\n",
+                        s->name, s->worker.shared()->batch_isa);
+        }
+    }
+    if (o_.batch_a || o_.batch_b) {
+        std::printf("exception flags not compared (a batch call raises its elements' together)\n");
+    }
     if (!load_failure_.empty()) {
         std::printf("%s\nresult: DIFFERENT\n", load_failure_.c_str());
         return Finish(status);
@@ -818,6 +841,11 @@ int Main(int argc, char** argv) {
                 return Usage("--svg-dir takes a folder");
             }
             o.svg_dir = argv[++i];
+        } else if (a == "--batch-a" || a == "--batch") {
+            o.batch_a = true;
+            o.batch_b = o.batch_b || a == "--batch";
+        } else if (a == "--batch-b") {
+            o.batch_b = true;
         } else if (a == "--environment") {
             if (i + 1 >= argc) {
                 return Usage("--environment takes an environment; got nothing");

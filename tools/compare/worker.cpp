@@ -6,6 +6,7 @@
 // and their faults are the platform's: worker_posix.cpp, worker_windows.cpp.
 #include "worker_internal.h"
 
+#include "batch_side.h"
 #include "library.h"
 #include "machine.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(_WIN32)
@@ -110,7 +112,22 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
     }
     const std::vector<Case> table = TableCases();
     sh->at = kLoading;
-    Library lib(sh->path);
+    // A batch side: the batch library, and for what it has no form for the
+    // Vardimox library it loaded with it.
+    std::unique_ptr<BatchLibrary> batch;
+    std::string scalar_path = sh->path;
+    if (sh->batch != 0) {
+        batch.reset(new BatchLibrary(sh->path));
+        if (!batch->ok()) {
+            SetMessage(sh, batch->error());
+            sh->reply = kReplyLoadFailed;
+            reply();
+            return;
+        }
+        scalar_path = batch->scalar_path();
+        std::snprintf(sh->batch_isa, sizeof sh->batch_isa, "%s", batch->Isa().c_str());
+    }
+    Library lib(scalar_path);
     if (!lib.ok()) {
         SetMessage(sh, lib.error());
         sh->reply = kReplyLoadFailed;
@@ -158,6 +175,40 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
         Outcome* const out = sh->out[sh->slot & 1];
         uint32_t outcome = kReplyBatchDone;
         sh->done = count;
+        if (batch && sh->mode == kModeCases && spec.traps == 0) {
+            // The whole batch as arrays. (With an exception unmasked each
+            // case is its own call of n = 1 below, so that a trap stops at
+            // its case; the batch library then runs element by element
+            // anyway.)
+            RestoreFpEnv(saved);
+            std::vector<Case> cases(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint64_t index = first + i;
+                cases[i] =
+                    index < table.size() ? table[index] : Generate(seed, index - table.size());
+            }
+            RestoreFpEnv(run_saved);
+            sh->at = first;
+            RunBatchCases(*batch, lib, arena, cases.data(), first, count, out);
+            const FpEnv now = ReadFpEnv();
+            if (g_in_forked_child) {
+                VXC_EXIT(0);
+            }
+            if (g_library_forked) {
+                sh->fork_at = g_fork_at;
+                outcome = kReplyForked;
+            } else if (now != run_env) {
+                sh->env_before = run_env;
+                sh->env_after = now;
+                outcome = kReplyEnvChanged;
+            }
+            sh->reply = outcome;
+            reply();
+            if (outcome != kReplyBatchDone) {
+                return;
+            }
+            continue;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t index = first + i;
             sh->at = index;
@@ -196,11 +247,18 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
                 const Case c =
                     index < table.size() ? table[index] : Generate(seed, index - table.size());
                 RestoreFpEnv(run_saved);
+                auto run = [&] {
+                    if (batch) {
+                        RunBatchCases(*batch, lib, arena, &c, index, 1, &out[i]);
+                    } else {
+                        RunCase(lib, arena, c, index, &out[i]);
+                    }
+                };
                 uint8_t trap = 0;
                 if (spec.traps != 0) {
-                    trap = CatchTraps([&] { RunCase(lib, arena, c, index, &out[i]); });
+                    trap = CatchTraps(run);
                 } else {
-                    RunCase(lib, arena, c, index, &out[i]);
+                    run();
                 }
                 if (trap != 0) {
                     ClearAfterTrap();

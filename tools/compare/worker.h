@@ -67,6 +67,8 @@ struct Shared {
     // Generated cases: the environment every call runs in (FpSpec::Pack),
     // set once the library has loaded.
     uint32_t spec;
+    // 1: `path` is a batch library (batch_side.h).
+    uint32_t batch;
 
     char path[4096];
     // POSIX: the requests the tool made and the replies the worker gave,
@@ -93,6 +95,8 @@ struct Shared {
     char tunables[1100];
     char runtime_path[1100];
     char runtime_version[64];
+    // A batch library's kernel set (vardimox_batch_isa), else empty.
+    char batch_isa[32];
     // Two halves: the tool compares one batch while the workers run the next.
     Outcome out[2][kBatch];
     // Trace mode: the calls of the batch (written by the tool) and what
@@ -116,6 +120,8 @@ class Worker {
     }
     // The environment generated cases run in, from the next Start on.
     void SetEnvironment(const FpSpec& spec) { spec_ = spec.Pack(); }
+    // Whether the path is a batch library, from the next Start on.
+    void SetBatch(bool batch) { batch_ = batch ? 1 : 0; }
     // Starts the worker process; it loads the library and replies.
     bool Start(std::string* error);
     // Asks for cases first .. first + count - 1.
@@ -146,6 +152,7 @@ class Worker {
     uint32_t mode_ = kModeCases;
     uint32_t apply_env_ = 0;
     uint32_t spec_ = 0;
+    uint32_t batch_ = 0;
     Shared* shared_ = nullptr;
     bool running_ = false;
 #if defined(_WIN32)

@@ -158,6 +158,7 @@ bool Worker::Start(std::string* error) {
     shared_->mode = mode_;
     shared_->apply_env = apply_env_;
     shared_->spec = spec_;
+    shared_->batch = batch_;
     replies_seen_ = 0;
     std::fflush(stdout);
     std::fflush(stderr);

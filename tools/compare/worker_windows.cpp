@@ -154,6 +154,7 @@ bool Worker::Start(std::string* error) {
     shared_->mode = mode_;
     shared_->apply_env = apply_env_;
     shared_->spec = spec_;
+    shared_->batch = batch_;
     ResetEvent(request_);
     ResetEvent(reply_);
     char exe[MAX_PATH];

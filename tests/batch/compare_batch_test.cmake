@@ -1,0 +1,43 @@
+# vardimox-compare --batch-a: the batch library against the scalar library of
+# the same build gives the same bits, with the kernels VARDIMOX_BATCH_ISA
+# names (MODE agree); a batch library with one bit changed is a difference
+# in that routine alone (MODE differ).
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND ${TOOL} --batch-a ${BATCH} ${LIB} --cases ${CASES} --show 2
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(out "${out}${err}")
+message(STATUS "${out}")
+if(MODE STREQUAL "agree")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "result: the same bits from every entry point")
+    message(FATAL_ERROR "the batch library against the scalar library: exit ${rc}")
+  endif()
+  if(LEVEL AND NOT out MATCHES "A: a batch library, kernels ${LEVEL}:")
+    message(FATAL_ERROR "the worker did not run the kernels '${LEVEL}'")
+  endif()
+elseif(MODE STREQUAL "differ")
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "against the fixture: exit ${rc}, expected 1")
+  endif()
+  string(REPLACE ";" "," text "${out}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(named "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(.*[^ ]) +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +([0-9]+)$")
+      if(NOT CMAKE_MATCH_2 STREQUAL "0" AND NOT CMAKE_MATCH_1 STREQUAL "all")
+        list(APPEND named "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+  endforeach()
+  if(NOT named STREQUAL "IntersectCircleLine")
+    message(FATAL_ERROR "the differing entry points are '${named}', expected IntersectCircleLine")
+  endif()
+  if(NOT out MATCHES "replay: vardimox-compare --batch-a [^\n]* --replay ([0-9]+)")
+    message(FATAL_ERROR "no replay line with --batch-a")
+  endif()
+  execute_process(COMMAND ${TOOL} --batch-a ${BATCH} ${LIB} --replay ${CMAKE_MATCH_1}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE replay)
+  if(NOT rc EQUAL 1 OR NOT replay MATCHES "slot0.y +0x[0-9a-f]+ \\([^)]*\\)   <- differs")
+    message(FATAL_ERROR "the replay does not show the differing bits (exit ${rc}):\n${replay}")
+  endif()
+endif()
