@@ -22,6 +22,18 @@
 #include "settings.h"
 #include "trace_format.h"
 
+// The recorder passes the host's doubles on bit for bit. On 32-bit x86 a
+// compiler that uses the x87 unit copies them with fld/fstp, which makes a
+// signalling NaN quiet (the target and the host then get other bits) and
+// raises the x87 invalid flag in the host: the build must use SSE2, as the
+// library's does (record/CMakeLists.txt).
+#if defined(_M_IX86) && defined(_MSC_VER) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error "the recording library must be built with SSE2 doubles (/arch:SSE2, or -msse2 -mfpmath=sse)"
+#endif
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "the recording library must be built with SSE2 doubles (-msse2 -mfpmath=sse on 32-bit x86)"
+#endif
+
 // The calling conventions of the entry points (tools/entry/vardimox_entries.h).
 #define VXR_MEMBER VXE_MEMBER
 #define VXR_EDX VXE_EDX

@@ -93,6 +93,7 @@ def main():
     if digest(p) != want or not re.search(r": \d+ calls, 0 differences; (\d+ calls not "
                                           r"compared; )?trace", p.stderr):
         fail("shadow of the DLL beside itself:\n" + p.stdout + p.stderr)
+    long_runs(a, host)
     if a.crash:
         shadow_faults(a, host, os.path.join(app, os.path.basename(a.helper)))
     # A missing target ends the host with status 70 and a message.
@@ -193,6 +194,26 @@ def main():
                   "its recorded x87 control word 0x037f, %d in 0x027f (the same crossings as the "
                   "Wine trace on Linux)" % (len(inputs(wine_side[False])),
                                             len(inputs(wine_side[True]))))
+
+
+def long_runs(a, host):
+    """Long runs, recorded and plain, give the host the same bits: past
+    hundreds of block boundaries on one thread and on four, and past the
+    first signalling NaNs among the work's random doubles (on one thread the
+    first reaches a CFloatPoint(double, double) at 74,398 calls), which a
+    copy through the x87 unit would make quiet."""
+    trace = os.path.join(a.work, "long.trace")
+    for threads in ("1", "4"):
+        args = ["200000", "0", threads]
+        want = digest(run([a.wine, a.host] + args))
+        if os.path.exists(trace):
+            os.remove(trace)
+        p = run([a.wine, host] + args, env={"VARDIMOX_RECORD_TARGET": win(a.dll),
+                           "VARDIMOX_RECORD_FILE": win(trace)})
+        os.remove(trace)
+        if digest(p) != want:
+            fail("200000 calls on %s threads: other results through the recorder:\n%s" %
+                 (threads, p.stdout + p.stderr))
 
 
 def hostile(a, host, want):
