@@ -122,6 +122,36 @@ uint64_t ToArm(uint8_t f) {
 }
 #endif
 
+#if defined(__s390x__)
+// FPC: the IEEE exception masks (a set bit enables the trap) at bits 27-31
+// (invalid, divide-by-zero, overflow, underflow, inexact) and the quantum
+// mask at 26, the sticky flags at 16-23, the data-exception code at 8-15,
+// the decimal rounding at 4-6 and the binary rounding at 0-2 (0 nearest,
+// 1 toward zero, 2 upward, 3 downward, 7 to prepare for shorter precision).
+constexpr uint32_t kFpcControl = 0xfc000077u;
+constexpr uint32_t kFpcTraps = 0xf8000000u;
+uint32_t ReadFpc() {
+    uint32_t v = 0;
+    __asm__ __volatile__("efpc %0" : "=d"(v));
+    return v;
+}
+#elif defined(__powerpc64__)
+// FPSCR's low word: the status (exception summaries, sticky flags, result
+// class) at bits 8-31, the trap enables at 3-7 (VE invalid, OE overflow, UE
+// underflow, ZE divide-by-zero, XE inexact, from bit 7 down), NI (non-IEEE
+// mode, which may flush subnormals) at 2, RN the rounding at 0-1 (0
+// nearest, 1 toward zero, 2 upward, 3 downward).
+constexpr uint32_t kFpscrControl = 0xffu;
+constexpr uint32_t kFpscrTraps = 0xf8u;
+uint32_t ReadFpscr() {
+    double d = 0;
+    __asm__ __volatile__("mffs %0" : "=f"(d));
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return static_cast<uint32_t>(bits);
+}
+#endif
+
 #if !defined(VXC_X86) && !defined(__aarch64__)
 // Elsewhere the C library's <fenv.h> names them, where the processor has them.
 struct FenvFlag {
@@ -178,6 +208,10 @@ FpEnv ReadFpEnv() {
 #elif defined(__aarch64__)
     // FPCR: rounding, flush-to-zero, default NaN, trap enables.
     e.sse = static_cast<uint32_t>(ReadFpcr());
+#elif defined(__s390x__)
+    e.sse = ReadFpc() & kFpcControl;
+#elif defined(__powerpc64__)
+    e.sse = ReadFpscr() & kFpscrControl;
 #else
     e.sse = static_cast<uint32_t>(std::fegetround());
 #if defined(__GLIBC__)
@@ -244,6 +278,10 @@ bool TrapsUnmasked(const FpEnv& e) {
     return any;
 #elif defined(__aarch64__)
     return (e.sse & 0x9f00u) != 0;
+#elif defined(__s390x__)
+    return (e.sse & kFpcTraps) != 0;
+#elif defined(__powerpc64__)
+    return (e.sse & kFpscrTraps) != 0;
 #else
     return e.x87 != 0;
 #endif
@@ -285,6 +323,32 @@ std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
         add(std::string("changes the rounding to ") + kModes[(to.sse >> 22) & 3]);
     }
     if (d & 0x9f00u) {
+        add("changes the exception trap enables");
+    }
+#elif defined(__s390x__)
+    const uint32_t d = from.sse ^ to.sse;
+    if (d & 7u) {
+        static const char* const kModes[] = {
+            "to nearest", "toward zero", "upward", "downward",
+            "mode 4",     "mode 5",      "mode 6", "prepare-for-shorter-precision"};
+        add(std::string("changes the rounding to ") + kModes[to.sse & 7u]);
+    }
+    if (d & 0x70u) {
+        add("changes the decimal rounding");
+    }
+    if (d & kFpcTraps) {
+        add("changes the exception trap enables");
+    }
+#elif defined(__powerpc64__)
+    const uint32_t d = from.sse ^ to.sse;
+    if (d & 3u) {
+        static const char* const kModes[] = {"to nearest", "toward zero", "upward", "downward"};
+        add(std::string("changes the rounding to ") + kModes[to.sse & 3u]);
+    }
+    if (d & 4u) {
+        add((to.sse & 4u) ? "turns on non-IEEE mode" : "turns off non-IEEE mode");
+    }
+    if (d & kFpscrTraps) {
         add("changes the exception trap enables");
     }
 #endif
@@ -505,6 +569,25 @@ std::string SpecKept(const FpSpec& s, const FpEnv& set) {
     got.rounding = static_cast<uint8_t>((set.sse >> 22) & 3);
     got.ftz = got.daz = (set.sse & (1u << 24)) != 0;
     got.traps = FromArm((set.sse >> 8) & 0x9f);
+#elif defined(__s390x__)
+    static const uint8_t kFromFpc[] = {kNearest, kTowardZero, kUpward, kDownward};
+    if ((set.sse & 4u) != 0) {
+        return "the processor did not keep the environment '" + SpecName(s) +
+               "' (its binary rounding field holds mode " + std::to_string(set.sse & 7u) + ")";
+    }
+    got.rounding = kFromFpc[set.sse & 3u];
+    got.traps = static_cast<uint8_t>(
+        ((set.sse & 0x80000000u) ? kFpInvalid : 0) | ((set.sse & 0x40000000u) ? kFpDivByZero : 0) |
+        ((set.sse & 0x20000000u) ? kFpOverflow : 0) | ((set.sse & 0x10000000u) ? kFpUnderflow : 0) |
+        ((set.sse & 0x08000000u) ? kFpInexact : 0));
+#elif defined(__powerpc64__)
+    static const uint8_t kFromFpscr[] = {kNearest, kTowardZero, kUpward, kDownward};
+    got.rounding = kFromFpscr[set.sse & 3u];
+    got.ftz = got.daz = (set.sse & 4u) != 0;
+    got.traps = static_cast<uint8_t>(
+        ((set.sse & 0x80u) ? kFpInvalid : 0) | ((set.sse & 0x40u) ? kFpOverflow : 0) |
+        ((set.sse & 0x20u) ? kFpUnderflow : 0) | ((set.sse & 0x10u) ? kFpDivByZero : 0) |
+        ((set.sse & 0x08u) ? kFpInexact : 0));
 #else
     got = s;
 #if defined(__GLIBC__)

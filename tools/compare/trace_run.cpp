@@ -235,7 +235,7 @@ class TraceRun {
         Got g;
         g.out = r.out;
         g.flags = r.fp_flags;
-        g.flags_known = reader_.header().has_fp_flags;
+        g.flags_known = recorded_flags_;
         return g;
     }
     int Report(double seconds, bool read_error);
@@ -254,8 +254,22 @@ class TraceRun {
     std::string load_failure_;
     uint64_t failing_ = 0;
     bool found_ = false;
+    // Whether the trace's exception flags are compared with B's: recorded,
+    // and on a processor of B's kind.
+    bool recorded_flags_ = false;
     SummaryNotes notes_;
 };
+
+// x86 and x86-64 raise the same flags by the same rules (SSE). Other
+// processors have rules of their own: the denormal flag is x86's alone,
+// aarch64 detects underflow before rounding where x86 detects it after, and
+// which comparisons raise invalid on a NaN is the processor's instruction
+// set and its compiler's choice. A flag recorded on one kind of processor
+// says nothing about the library on another.
+bool SameFlagRules(const std::string& a, const std::string& b) {
+    auto family = [](const std::string& arch) { return arch == "x86" ? "x86_64" : arch; };
+    return family(a) == family(b);
+}
 
 Verdict TraceRun::Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const {
     *rel = 0;
@@ -406,6 +420,9 @@ int TraceRun::Main() {
         if (!two() && !reader_.header().arch.empty() && reader_.header().arch != arch) {
             notes_.processors = "recorded on " + reader_.header().arch + ", replayed on " + arch;
         }
+        recorded_flags_ =
+            reader_.header().has_fp_flags &&
+            (reader_.header().arch.empty() || SameFlagRules(reader_.header().arch, arch));
     }
     const auto start = std::chrono::steady_clock::now();
     std::vector<Record> batch;
@@ -605,8 +622,9 @@ int TraceRun::Report(double seconds, bool read_error) {
             ", \"flags\": " +
             vxjson::String(o_.ignore_flags
                                ? "ignored"
-                               : (!two() && !h.has_fp_flags
-                                      ? "not recorded"
+                               : (!two() && !h.has_fp_flags ? "not recorded"
+                                  : (!two() && !recorded_flags_)
+                                      ? "another processor's"
                                       : (o_.strict_flags ? "all" : "invalid-zero-overflow"))) +
             ", \"c_runtime\": " +
             (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
@@ -650,6 +668,10 @@ int TraceRun::Report(double seconds, bool read_error) {
     if (!two() && !h.has_fp_flags && !o_.ignore_flags) {
         std::printf("the trace holds no exception flags: its calls are compared by their bits "
                     "alone\n");
+    } else if (!two() && !recorded_flags_ && !o_.ignore_flags) {
+        std::printf("the trace's exception flags were raised on %s, by that processor's rules: "
+                    "its calls are compared by their bits alone\n",
+                    h.arch.c_str());
     }
     std::printf("\n");
     PrintSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries, notes_, &all);
