@@ -4,7 +4,7 @@
 // The floating-point state a worker runs its library in, and what a call
 // does to it: the control bits (rounding, flush-to-zero, denormals-are-zero,
 // the exception masks; on x86 MXCSR and the x87 control word, on aarch64
-// FPCR), the environments a comparison is named for (--environment), the
+// FPCR, on s390x FPC, on ppc64le FPSCR), the environments a comparison is named for (--environment), the
 // sticky exception flags of one call in the portable bits of
 // vxtrace::FpFlag, and which exception a trap was (a Linux SIGFPE, a Windows
 // STATUS_FLOAT_* exception). Everything that reads or writes a processor's
@@ -20,8 +20,9 @@ namespace vxcompare {
 
 // The control part of the floating-point environment: on x86 the SSE
 // control bits of MXCSR (rounding, flush-to-zero, denormals-are-zero,
-// exception masks) and the x87 control word; never the sticky status flags,
-// which an ordinary inexact result sets.
+// exception masks) and the x87 control word; on aarch64, s390x and ppc64le
+// the control bits of FPCR, FPC and FPSCR in `sse`. Never the sticky status
+// flags, which an ordinary inexact result sets.
 struct FpEnv {
     uint32_t sse;
     uint32_t x87;
