@@ -136,6 +136,10 @@ def replay(compare, trace, libs, allow):
     if p.returncode != 0 or rep["result"] != "same" or rep.get("failures"):
         fail("%s: no difference counted, but exit %d, result %s, failures %s" %
              (where, p.returncode, rep["result"], rep.get("failures")))
+    # Flags raised on one kind of processor are never held against another's:
+    # the target's recorder records none, and x86-64's are by x86's rules.
+    if allow == "libm" and rep["flags"] not in ("not recorded", "another processor's"):
+        fail("%s: flags compared across processors (%s)" % (where, rep["flags"]))
     if rep["records"] != sum(e["cases"] for e in rep["entry_points"]):
         fail("%s: %d records, the entry points count %s" % (where, rep["records"], tally))
     # The tool's C runtime share, checked on its own terms: shown as

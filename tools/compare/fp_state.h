@@ -4,11 +4,10 @@
 // The floating-point state a worker runs its library in, and what a call
 // does to it: the control bits (rounding, flush-to-zero, denormals-are-zero,
 // the exception masks; on x86 MXCSR and the x87 control word, on aarch64
-// FPCR, on s390x FPC, on ppc64le FPSCR), the environments a comparison is named for (--environment), the
-// sticky exception flags of one call in the portable bits of
-// vxtrace::FpFlag, and which exception a trap was (a Linux SIGFPE, a Windows
-// STATUS_FLOAT_* exception). Everything that reads or writes a processor's
-// floating-point registers is here, nowhere else in the tool.
+// FPCR, on s390x FPC, on ppc64le FPSCR), the environments a comparison is named for
+// (--environment), the sticky exception flags of one call in the portable bits of vxtrace::FpFlag,
+// and which exception a trap was (a Linux SIGFPE, a Windows STATUS_FLOAT_* exception). Everything
+// that reads or writes a processor's floating-point registers is here, nowhere else in the tool.
 #ifndef VARDIMOX_TOOLS_COMPARE_FP_STATE_H
 #define VARDIMOX_TOOLS_COMPARE_FP_STATE_H
 
