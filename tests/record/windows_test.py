@@ -318,6 +318,9 @@ def shadow_faults(a, host, helper):
     if not helpers_running(helper):
         proc.kill()
         fail("no helper process was seen")
+    # Killed once the helper has been put in its job and resumed, not in the
+    # moment between its creation and that (a loaded machine widens it).
+    time.sleep(2)
     proc.kill()
     proc.wait()
     ended = time.time()
