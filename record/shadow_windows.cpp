@@ -85,7 +85,6 @@ __declspec(dllimport) void __stdcall DeleteProcThreadAttributeList(void*);
 __declspec(dllimport) BOOL
     __stdcall CreateProcessA(const char*, char*, VxSecurityAttributes*, VxSecurityAttributes*, BOOL,
                              DWORD, void*, const char*, VxStartupInfo*, VxProcessInformation*);
-__declspec(dllimport) DWORD __stdcall ResumeThread(HANDLE);
 __declspec(dllimport) HANDLE __stdcall CreateJobObjectA(VxSecurityAttributes*, const char*);
 __declspec(dllimport) BOOL __stdcall SetInformationJobObject(HANDLE, int, void*, DWORD);
 __declspec(dllimport) BOOL __stdcall AssignProcessToJobObject(HANDLE, HANDLE);
@@ -112,7 +111,6 @@ constexpr DWORD kWaitObject0 = 0;
 constexpr DWORD kFileMapAllAccess = 0xf001f;
 constexpr DWORD kSynchronize = 0x00100000;
 constexpr DWORD kDuplicateSameAccess = 0x2;
-constexpr DWORD kCreateSuspended = 0x4;
 constexpr DWORD kExtendedStartupInfo = 0x80000;
 constexpr DWORD kUseStdHandles = 0x100;
 constexpr uintptr_t kAttributeHandleList = 0x20002;
@@ -198,7 +196,9 @@ bool StartShadowHelper(const char* trace) {
     si.info.cb = sizeof si;
     si.info.flags = kUseStdHandles;
     si.info.std_error = err;
-    DWORD flags = kCreateSuspended;
+    // Not suspended: a helper that waited to be resumed would wait for ever
+    // if the host ended before resuming it; a running one sees the host gone.
+    DWORD flags = 0;
     if (list != nullptr && InitializeProcThreadAttributeList(list, 1, 0, &list_size)) {
         if (UpdateProcThreadAttribute(list, 0, kAttributeHandleList, handles,
                                       nhandles * sizeof(HANDLE), nullptr, nullptr)) {
@@ -259,7 +259,6 @@ bool StartShadowHelper(const char* trace) {
             g_job = nullptr;
         }
     }
-    ResumeThread(pi.thread);
     CloseHandle(pi.thread);
     g_helper = pi.process;
     g_shadow_shared = s;
