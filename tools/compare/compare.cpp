@@ -647,26 +647,26 @@ int Run::Report(double seconds) {
         return Finish(status);
     }
     if (o_.json) {
-        std::string s =
-            "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
-            ", \"math\": {\"a\": " + vxjson::String(MathImport(o_.a)) +
-            ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}" +
-            ", \"seed\": " + std::to_string(o_.seed) +
-            ", \"table_cases\": " + std::to_string(table_.size()) +
-            ", \"generated_cases\": " + std::to_string(o_.cases) +
-            ", \"cases_run\": " + std::to_string(all.cases) +
-            ", \"cases_digest\": " + vxjson::String(DigestText(digest_)) +
-            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") + ", \"flags\": " +
-            vxjson::String(o_.ignore_flags ? "ignored"
-                                           : (o_.strict_flags ? "all" : "invalid-zero-overflow")) +
-            ", \"c_runtime\": " +
-            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-            ", \"seconds\": " + std::to_string(seconds) +
-            ", \"entry_points\": " + JsonSummary(kKindNames, tally_, kKinds);
+        JsonReport r;
+        r.a = vxjson::String(o_.a);
+        r.b = vxjson::String(o_.b);
+        r.math = "{\"a\": " + vxjson::String(MathImport(o_.a)) +
+                 ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}";
+        r.seed = std::to_string(o_.seed);
+        r.table_cases = std::to_string(table_.size());
+        r.generated_cases = std::to_string(o_.cases);
+        r.cases_run = std::to_string(all.cases);
+        r.cases_digest = vxjson::String(DigestText(digest_));
+        r.strict_nan = o_.strict_nan ? "true" : "false";
+        r.strict_runtime = o_.strict_runtime ? "true" : "false";
+        r.flags = vxjson::String(
+            o_.ignore_flags ? "ignored" : (o_.strict_flags ? "all" : "invalid-zero-overflow"));
+        r.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
+        r.seconds = std::to_string(seconds);
+        r.entry_points = JsonSummary(kKindNames, tally_, kKinds);
         const EnvNames names(o_.envs);
-        s += ", \"environments\": " +
-             JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
+        r.environments =
+            JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -674,8 +674,9 @@ int Run::Report(double seconds) {
         for (const Shown& d : shown_) {
             differences.push_back(JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v));
         }
-        s += ", " + JsonLists(load_failure_, failures, differences) +
-             ", \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
+        r.lists = JsonLists(load_failure_, failures, differences);
+        r.result = vxjson::String(failed ? "different" : "same");
+        const std::string s = r.Text();
         std::printf("%s\n", s.c_str());
         return Finish(status);
     }

@@ -7,6 +7,7 @@
 #include "driver.h"
 #include "fp_state.h"
 #include "machine_info.h"
+#include "math_import.h"
 #include "replay.h"
 #include "runtime_share.h"
 #include "summary.h"
@@ -582,32 +583,32 @@ int TraceRun::Report(double seconds, bool read_error) {
     }
     const int status = read_error ? 2 : (failed ? 1 : 0);
     if (o_.json) {
-        std::string s =
-            "{\"trace\": " + vxjson::String(o_.trace) +
-            ", \"target\": " + vxjson::String(h.target_name) +
-            ", \"target_sha256\": " + vxjson::String(vxtrace::Sha256Hex(h.target_sha)) +
-            ", \"a\": " + vxjson::String(two() ? o_.libs[0] : "recorded outputs") +
-            ", \"b\": " + vxjson::String(o_.libs.back()) +
-            ", \"records\": " + std::to_string(all.cases) + ", \"torn_tail\": " +
-            (reader_.torn().empty() ? "null" : vxjson::String(reader_.torn())) +
-            ", \"incomplete\": " +
-            (reader_.Ending().empty() ? "null" : vxjson::String(reader_.Ending())) +
-            ", \"not_recorded\": " +
-            (reader_.ended() ? std::to_string(reader_.end().not_recorded()) : "null") +
-            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
-            ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
-            ", \"flags\": " +
-            vxjson::String(o_.ignore_flags
-                               ? "ignored"
-                               : (!two() && !h.has_fp_flags ? "not recorded"
-                                  : (!two() && !recorded_flags_)
-                                      ? "another processor's"
-                                      : (o_.strict_flags ? "all" : "invalid-zero-overflow"))) +
-            ", \"c_runtime\": " +
-            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-            ", \"seconds\": " + std::to_string(seconds) +
-            ", \"entry_points\": " + JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
+        JsonReport j;
+        j.trace = vxjson::String(o_.trace);
+        j.target = vxjson::String(h.target_name);
+        j.target_sha256 = vxjson::String(vxtrace::Sha256Hex(h.target_sha));
+        j.a = vxjson::String(two() ? o_.libs[0] : "recorded outputs");
+        j.b = vxjson::String(o_.libs.back());
+        // Whose atan and cos each library calls; the recording's is the
+        // trace's header, not a file.
+        j.math = "{\"a\": " + (two() ? vxjson::String(MathImport(o_.libs[0])) : "null") +
+                 ", \"b\": " + vxjson::String(MathImport(o_.libs.back())) + "}";
+        j.records = std::to_string(all.cases);
+        j.torn_tail = reader_.torn().empty() ? "null" : vxjson::String(reader_.torn());
+        j.incomplete = reader_.Ending().empty() ? "null" : vxjson::String(reader_.Ending());
+        j.not_recorded = reader_.ended() ? std::to_string(reader_.end().not_recorded()) : "null";
+        j.strict_nan = o_.strict_nan ? "true" : "false";
+        j.strict_runtime = o_.strict_runtime ? "true" : "false";
+        j.fp_state = vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded");
+        j.flags = vxjson::String(o_.ignore_flags
+                                     ? "ignored"
+                                     : (!two() && !h.has_fp_flags ? "not recorded"
+                                        : (!two() && !recorded_flags_)
+                                            ? "another processor's"
+                                            : (o_.strict_flags ? "all" : "invalid-zero-overflow")));
+        j.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
+        j.seconds = std::to_string(seconds);
+        j.entry_points = JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -615,9 +616,10 @@ int TraceRun::Report(double seconds, bool read_error) {
         for (const Shown& d : shown_) {
             differences.push_back(JsonRecord(d));
         }
-        s += ", " + JsonLists(load_failure_, failures, differences) + ", \"result\": " +
-             vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different")) +
-             "}";
+        j.lists = JsonLists(load_failure_, failures, differences);
+        j.result =
+            vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different"));
+        const std::string s = j.Text();
         std::printf("%s\n", s.c_str());
         return vxjson::StdoutWritten(kTool) ? status : 2;
     }
