@@ -28,6 +28,7 @@
 
 #if defined(VARDIMOX_CLI_LOADER)
 #include "library.h"
+#include "pe_imports.h"
 
 // The replay for --why calls atan and cos by unqualified name from namespace
 // vardimox: these find the C runtime functions the loaded DLL itself imports
@@ -697,40 +698,10 @@ MathFunction g_cos = nullptr;
 // The address the loader bound to `name` in the module's import table, or
 // null where the module does not import it by name.
 MathFunction ImportedFunction(HMODULE module, const char* name) {
-    const unsigned char* base = reinterpret_cast<const unsigned char*>(module);
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) {
-        return nullptr;
-    }
-    for (const IMAGE_IMPORT_DESCRIPTOR* d =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         d->Name != 0; ++d) {
-        // Without the name table the bound slots cannot be told apart.
-        if (d->OriginalFirstThunk == 0) {
-            continue;
-        }
-        const IMAGE_THUNK_DATA* names =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        const IMAGE_THUNK_DATA* slots =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
-                continue;
-            }
-            const IMAGE_IMPORT_BY_NAME* by_name =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) {
-                MathFunction f;
-                const void* p = reinterpret_cast<const void*>(slots->u1.Function);
-                std::memcpy(&f, &p, sizeof f);
-                return f;
-            }
-        }
-    }
-    return nullptr;
+    const void* p = vxpe::BoundImport(module, name);
+    MathFunction f;
+    std::memcpy(&f, &p, sizeof f);
+    return f;
 }
 
 // Vardimox.dll in the folder of this program.
