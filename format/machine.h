@@ -14,6 +14,30 @@
 
 namespace vxtrace {
 
+// The platform and the processor a trace header names (and the tools hold a
+// replay's against): one string each, the same for the recording library
+// and the tools built for one target.
+#if defined(_WIN32)
+constexpr const char* kOwnPlatform = "windows";
+#elif defined(__linux__)
+constexpr const char* kOwnPlatform = "linux";
+#else
+constexpr const char* kOwnPlatform = "unix";
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr const char* kOwnArch = "x86_64";
+#elif defined(__i386__) || defined(_M_IX86)
+constexpr const char* kOwnArch = "x86";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr const char* kOwnArch = "aarch64";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+constexpr const char* kOwnArch = "ppc64le";
+#elif defined(__s390x__)
+constexpr const char* kOwnArch = "s390x";
+#else
+constexpr const char* kOwnArch = "unknown";
+#endif
+
 // The features, as bits of the header's u32; a feature that needs the
 // operating system's support (the AVX state) counts only with it.
 enum CpuFeature : uint32_t {

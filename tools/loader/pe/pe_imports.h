@@ -24,8 +24,7 @@ enum Walked { kWalked, kNotPe, kDamaged };
 //
 // `bound`: the image is loaded, so a descriptor without its name table
 // (whose names the loader has overwritten with addresses) is skipped.
-template <class View, class Visit>
-Walked WalkImports(const View& v, bool bound, Visit visit) {
+template <class View, class Visit> Walked WalkImports(const View& v, bool bound, Visit visit) {
     uint64_t pe = 0, sig = 0, magic = 0, dir_count = 0, imports = 0;
     if (!v.Header(0, 2, &sig) || sig != 0x5a4d || !v.Header(0x3c, 4, &pe) ||
         !v.Header(pe, 4, &sig) || sig != 0x4550) {
