@@ -28,6 +28,7 @@
 
 #if defined(VARDIMOX_CLI_LOADER)
 #include "library.h"
+#include "fp_state.h"
 #include "pe_imports.h"
 
 // The replay for --why calls atan and cos by unqualified name from namespace
@@ -63,7 +64,6 @@ double cos(double v);
 #if defined(VARDIMOX_CLI_LOADER)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <xmmintrin.h>
 #endif
 
 #if defined(VARDIMOX_CLI_LOADER)
@@ -714,17 +714,6 @@ std::string BesideThisProgram(const char* file) {
     return dir + file;
 }
 
-// The floating-point environment a Windows host runs the DLL in: what a
-// process of the MSVC C runtime starts with (every exception masked, round to
-// nearest, no flush-to-zero, the x87 unit at 53-bit precision). MinGW's
-// start-up sets 64-bit x87 precision instead, under which a C runtime's atan
-// and cos may give other last bits than the host gets.
-void HostFpEnv() {
-    _mm_setcsr(0x1f80);
-    const unsigned short cw = 0x027f;
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
-}
-
 // Loads the library the results come from; false, with the message written,
 // when it cannot be used.
 bool LoadTheLibrary(const char* given, std::unique_ptr<vxcompare::Library>* lib) {
@@ -747,7 +736,11 @@ bool LoadTheLibrary(const char* given, std::unique_ptr<vxcompare::Library>* lib)
         g_atan = ImportedFunction(module, "atan");
         g_cos = ImportedFunction(module, "cos");
     }
-    HostFpEnv();
+    // The floating-point environment a Windows host runs the DLL in: what a
+    // process of the MSVC C runtime starts with (fp_state.h). MinGW's
+    // start-up sets 64-bit x87 precision instead, under which a C runtime's
+    // atan and cos may give other last bits than the host gets.
+    vxcompare::SetDefaultFpEnv();
     return true;
 }
 
