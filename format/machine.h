@@ -3,8 +3,8 @@
 //
 // What of the machine a trace header records, shared by the recording
 // library and the tools: the CPU features a C runtime picks its atan and cos
-// by (glibc, for one, runs FMA variants where the CPU has FMA), and on
-// Windows which DLL a loaded module imports atan from. Header-only and free
+// by (glibc, for one, runs FMA variants where the CPU has FMA); which DLL a
+// loaded module imports atan from is pe_imports.h's. Header-only and free
 // of any runtime: the Windows recording library includes it without one.
 #ifndef VARDIMOX_FORMAT_MACHINE_H
 #define VARDIMOX_FORMAT_MACHINE_H
@@ -13,6 +13,30 @@
 #include <stdint.h>
 
 namespace vxtrace {
+
+// The platform and the processor a trace header names (and the tools hold a
+// replay's against): one string each, the same for the recording library
+// and the tools built for one target.
+#if defined(_WIN32)
+constexpr const char* kOwnPlatform = "windows";
+#elif defined(__linux__)
+constexpr const char* kOwnPlatform = "linux";
+#else
+constexpr const char* kOwnPlatform = "unix";
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr const char* kOwnArch = "x86_64";
+#elif defined(__i386__) || defined(_M_IX86)
+constexpr const char* kOwnArch = "x86";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr const char* kOwnArch = "aarch64";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+constexpr const char* kOwnArch = "ppc64le";
+#elif defined(__s390x__)
+constexpr const char* kOwnArch = "s390x";
+#else
+constexpr const char* kOwnArch = "unknown";
+#endif
 
 // The features, as bits of the header's u32; a feature that needs the
 // operating system's support (the AVX state) counts only with it.
@@ -112,53 +136,6 @@ inline void CpuFeatureText(uint32_t f, char* out, size_t size) {
     if (size != 0) {
         out[n] = '\0';
     }
-}
-
-// The name of the DLL a loaded module (its base address) imports `symbol`
-// from by name, read from its import directory in memory; null if none.
-inline const char* ImportingDll(const void* module, const char* symbol) {
-    const unsigned char* base = static_cast<const unsigned char*>(module);
-    if (base == nullptr || base[0] != 'M' || base[1] != 'Z') {
-        return nullptr;
-    }
-    auto u32 = [](const unsigned char* p) {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    };
-    const unsigned char* nt = base + u32(base + 0x3c);
-    if (nt[0] != 'P' || nt[1] != 'E') {
-        return nullptr;
-    }
-    const unsigned char* opt = nt + 24;
-    const bool pe64 = opt[0] == 0x0b && opt[1] == 0x02;
-    const unsigned char* dirs = opt + (pe64 ? 112 : 96);
-    const uint32_t imports = u32(dirs + 8); // directory 1: the imports
-    if (imports == 0) {
-        return nullptr;
-    }
-    for (const unsigned char* d = base + imports; u32(d + 12) != 0; d += 20) {
-        const uint32_t lookup = u32(d) != 0 ? u32(d) : u32(d + 16);
-        for (const unsigned char* t = base + lookup;; t += pe64 ? 8 : 4) {
-            const uint32_t lo = u32(t);
-            const uint32_t hi = pe64 ? u32(t + 4) : 0;
-            if (lo == 0 && hi == 0) {
-                break;
-            }
-            const bool ordinal = pe64 ? (hi & 0x80000000u) != 0 : (lo & 0x80000000u) != 0;
-            if (ordinal) {
-                continue;
-            }
-            const char* name = reinterpret_cast<const char*>(base + lo + 2);
-            size_t i = 0;
-            while (symbol[i] != '\0' && name[i] == symbol[i]) {
-                ++i;
-            }
-            if (symbol[i] == '\0' && name[i] == '\0') {
-                return reinterpret_cast<const char*>(base + u32(d + 12));
-            }
-        }
-    }
-    return nullptr;
 }
 
 } // namespace vxtrace

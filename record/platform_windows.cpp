@@ -10,6 +10,7 @@
 #include "platform.h"
 
 #include "machine.h"
+#include "pe_imports.h"
 
 extern "C" {
 typedef int BOOL;
@@ -142,7 +143,7 @@ bool MathRuntime(void* target, char* path, size_t path_size, char* version, size
     (void)version_size;
     version[0] = '\0';
     path[0] = '\0';
-    const char* dll = vxtrace::ImportingDll(target, "atan");
+    const char* dll = vxpe::ImportingDll(target, "atan");
     void* h = nullptr;
     // UNCHANGED_REFCOUNT
     if (dll == nullptr || !GetModuleHandleExA(0x2, dll, &h)) {

@@ -12,29 +12,11 @@ namespace vxrec {
 namespace {
 
 void Platform(char out[16]) {
-#if defined(_WIN32)
-    Copy(out, 16, "windows");
-#elif defined(__linux__)
-    Copy(out, 16, "linux");
-#else
-    Copy(out, 16, "unix");
-#endif
+    Copy(out, 16, vxtrace::kOwnPlatform);
 }
 
 void Arch(char out[16]) {
-#if defined(__x86_64__) || defined(_M_X64)
-    Copy(out, 16, "x86_64");
-#elif defined(__i386__) || defined(_M_IX86)
-    Copy(out, 16, "x86");
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    Copy(out, 16, "aarch64");
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-    Copy(out, 16, "ppc64le");
-#elif defined(__s390x__)
-    Copy(out, 16, "s390x");
-#else
-    Copy(out, 16, "unknown");
-#endif
+    Copy(out, 16, vxtrace::kOwnArch);
 }
 
 // A string field of the header: u16 length, the bytes, at most `max`.

@@ -49,6 +49,10 @@ def main():
         tc, rc = table(cases.stdout)
         tt, rt = table(replay.stdout)
         name = os.path.basename(fixture)
+        keys = [sorted(json.loads(r.stdout)) for r in (cases, replay)]
+        if keys[0] != keys[1]:
+            vxtest.fail("%s: --json has keys %s for generated cases, %s for their trace" % (
+                name, keys[0], keys[1]))
         if tc != tt or rc != rt or cases.returncode != replay.returncode:
             rows = ["%-42s %s | %s" % (n, tc.get(n), tt.get(n)) for n in sorted(set(tc) | set(tt))
                     if tc.get(n) != tt.get(n)]

@@ -28,6 +28,8 @@
 
 #if defined(VARDIMOX_CLI_LOADER)
 #include "library.h"
+#include "fp_state.h"
+#include "pe_imports.h"
 
 // The replay for --why calls atan and cos by unqualified name from namespace
 // vardimox: these find the C runtime functions the loaded DLL itself imports
@@ -62,7 +64,6 @@ double cos(double v);
 #if defined(VARDIMOX_CLI_LOADER)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <xmmintrin.h>
 #endif
 
 #if defined(VARDIMOX_CLI_LOADER)
@@ -697,40 +698,10 @@ MathFunction g_cos = nullptr;
 // The address the loader bound to `name` in the module's import table, or
 // null where the module does not import it by name.
 MathFunction ImportedFunction(HMODULE module, const char* name) {
-    const unsigned char* base = reinterpret_cast<const unsigned char*>(module);
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) {
-        return nullptr;
-    }
-    for (const IMAGE_IMPORT_DESCRIPTOR* d =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         d->Name != 0; ++d) {
-        // Without the name table the bound slots cannot be told apart.
-        if (d->OriginalFirstThunk == 0) {
-            continue;
-        }
-        const IMAGE_THUNK_DATA* names =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        const IMAGE_THUNK_DATA* slots =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
-                continue;
-            }
-            const IMAGE_IMPORT_BY_NAME* by_name =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) {
-                MathFunction f;
-                const void* p = reinterpret_cast<const void*>(slots->u1.Function);
-                std::memcpy(&f, &p, sizeof f);
-                return f;
-            }
-        }
-    }
-    return nullptr;
+    const void* p = vxpe::BoundImport(module, name);
+    MathFunction f;
+    std::memcpy(&f, &p, sizeof f);
+    return f;
 }
 
 // Vardimox.dll in the folder of this program.
@@ -741,17 +712,6 @@ std::string BesideThisProgram(const char* file) {
     const size_t slash = dir.find_last_of("\\/");
     dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     return dir + file;
-}
-
-// The floating-point environment a Windows host runs the DLL in: what a
-// process of the MSVC C runtime starts with (every exception masked, round to
-// nearest, no flush-to-zero, the x87 unit at 53-bit precision). MinGW's
-// start-up sets 64-bit x87 precision instead, under which a C runtime's atan
-// and cos may give other last bits than the host gets.
-void HostFpEnv() {
-    _mm_setcsr(0x1f80);
-    const unsigned short cw = 0x027f;
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
 }
 
 // Loads the library the results come from; false, with the message written,
@@ -776,7 +736,11 @@ bool LoadTheLibrary(const char* given, std::unique_ptr<vxcompare::Library>* lib)
         g_atan = ImportedFunction(module, "atan");
         g_cos = ImportedFunction(module, "cos");
     }
-    HostFpEnv();
+    // The floating-point environment a Windows host runs the DLL in: what a
+    // process of the MSVC C runtime starts with (fp_state.h). MinGW's
+    // start-up sets 64-bit x87 precision instead, under which a C runtime's
+    // atan and cos may give other last bits than the host gets.
+    vxcompare::SetDefaultFpEnv();
     return true;
 }
 

@@ -15,6 +15,7 @@
 // own (worker.h), so a crash, a hang or a changed floating-point environment is a reported
 // difference, never the end of the tool. Exit status: 0 the same, 1 differences, 2 a usage error, a
 // library that cannot be used, or a report that could not be written.
+#include "batch.h"
 #include "cases.h"
 #include "driver.h"
 #include "calls.h"
@@ -375,7 +376,7 @@ struct Shown {
     Verdict v;
 };
 
-class Run {
+class Run : public CallSource {
   public:
     Run(const Options& o) : o_(o), a_('A', o.a), b_('B', o.b), table_(TableCases()) {
         a_.worker.SetBatch(o.batch_a);
@@ -392,9 +393,19 @@ class Run {
     Case CaseAt(uint64_t index) const {
         return index < table_.size() ? table_[index] : Generate(o_.seed, index - table_.size());
     }
-    // Starts a side's worker and waits until it has loaded its library. 0, or
-    // the exit status to end with (a message printed).
-    void Count(uint64_t index, const Outcome& a, const Outcome& b);
+    void CountCase(uint64_t index, const Outcome& a, const Outcome& b);
+    // The generated cases as the batch runner takes them (batch.h).
+    Batch Fill(uint32_t slot) override;
+    void Resume(uint32_t next) override { next_ = batch_first_[slot_] + next; }
+    const char* Entry(uint32_t slot, uint32_t i) const override {
+        return kKindNames[CaseAt(batch_first_[slot] + i).kind];
+    }
+    void Count(uint32_t slot, uint32_t i) override {
+        CountCase(batch_first_[slot] + i, a_.worker.shared()->out[slot][i],
+                  b_.worker.shared()->out[slot][i]);
+    }
+    void Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) override;
+    void Progress() override;
     int Report(double seconds);
     void PrintFailure(const Failure& f);
     std::string JsonFailure(const Failure& f);
@@ -414,6 +425,14 @@ class Run {
     uint64_t total_ = 0;
     uint64_t failing_ = 0;
     uint64_t digest_ = kDigestStart; // of the cases counted, in order
+    // The environment's run: the next case to ask for, the end, and the
+    // first case of the batch in each half of the shared memory (slot_ the
+    // half filled last).
+    uint64_t next_ = 0, end_ = 0;
+    uint64_t batch_first_[2] = {0, 0};
+    uint32_t slot_ = 0;
+    bool progress_ = false;
+    std::chrono::steady_clock::time_point last_;
 };
 
 // A difference in the C runtime's share (runtime_share.h): the two sides
@@ -426,7 +445,7 @@ bool RuntimeShareOf(const Case& c, const Outcome& a, const Outcome& b, double* r
            RuntimeShare(c.v, a.ret, b.ret, a.after, b.after, a.count, rel);
 }
 
-void Run::Count(uint64_t index, const Outcome& a, const Outcome& b) {
+void Run::CountCase(uint64_t index, const Outcome& a, const Outcome& b) {
     const Case c = CaseAt(index);
     digest_ = CaseDigest(digest_, c);
     const Verdict v = Compare(a, b, Compared(o_));
@@ -499,141 +518,76 @@ int Run::RunEnvironment(size_t env) {
         notes_.runtime_why = RuntimeDiffers(MachineOf(*a_.worker.shared(), true),
                                             MachineOf(*b_.worker.shared(), true), "A", "B");
     }
-    uint64_t first = o_.replay ? o_.replay_index : 0;
-    const uint64_t end = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
-    const bool progress = !o_.json && !o_.replay && VXC_ISATTY(2);
-    const std::string env_name =
-        o_.envs.size() > 1 ? " (" + SpecName(o_.envs[env]) + ")" : std::string();
-    auto last = std::chrono::steady_clock::now();
-    Side* sides[2] = {&a_, &b_};
-    // Batches alternate between the two halves of the shared outcomes: once
-    // both sides have answered one, the next is asked for and runs while this
-    // process compares the first.
-    uint32_t slot = 0;
-    uint32_t n = 0;
-    bool asked = false;
-    while (first < end) {
-        if (!asked) {
-            n = static_cast<uint32_t>(end - first < kBatch ? end - first : kBatch);
-            for (Side* s : sides) {
-                s->worker.Request(o_.seed, first, n, slot);
-            }
-        }
-        asked = false;
-        // Each side: how many outcomes it has, and what stopped it short.
-        uint32_t have[2];
-        std::string what[2];
-        bool stop[2] = {false, false};
-        bool own[2] = {false, false};
-        for (int k = 0; k < 2; ++k) {
-            Worker& w = sides[k]->worker;
-            const Worker::Wait r = w.Await(static_cast<double>(o_.timeout));
-            Shared* sh = w.shared();
-            const std::string name(1, sides[k]->name);
-            have[k] = n;
-            if (r == Worker::kReplied && sh->reply == kReplyBatchDone) {
-                continue;
-            }
-            stop[k] = true;
-            // The worker sets `at` before each call; the tool set it to the
-            // batch's first case.
-            uint64_t at = sh->at;
-            if (at < first || at >= first + n) {
-                at = first;
-            }
-            if (r == Worker::kReplied && sh->reply == kReplyForked && sh->fork_at >= first &&
-                sh->fork_at < first + n) {
-                at = sh->fork_at;
-            }
-            const char* entry = kKindNames[CaseAt(at).kind];
-            have[k] = static_cast<uint32_t>(at - first);
-            what[k] = StopText(w, r, sides[k]->name, entry, "case", at, o_.timeout, &own[k]);
-        }
-        // The earliest case a side stopped on; the cases before it are
-        // compared as usual.
-        uint32_t m = n;
-        for (int k = 0; k < 2; ++k) {
-            if (stop[k] && have[k] < m) {
-                m = have[k];
-            }
-        }
-        const Outcome* outs_a = a_.worker.shared()->out[slot];
-        const Outcome* outs_b = b_.worker.shared()->out[slot];
-        if (m == n) {
-            const uint64_t done = first;
-            first += n;
-            if (first < end) {
-                slot ^= 1;
-                n = static_cast<uint32_t>(end - first < kBatch ? end - first : kBatch);
-                for (Side* s : sides) {
-                    s->worker.Request(o_.seed, first, n, slot);
-                }
-                asked = true;
-            }
-            for (uint32_t i = 0; i < m; ++i) {
-                Count(done + i, outs_a[i], outs_b[i]);
-            }
-        } else {
-            for (uint32_t i = 0; i < m; ++i) {
-                Count(first + i, outs_a[i], outs_b[i]);
-            }
-            const uint64_t at = first + m;
-            digest_ = CaseDigest(digest_, CaseAt(at));
-            Tally& t = tally_[CaseAt(at).kind];
-            ++t.cases;
-            ++t.different;
-            ++failing_;
-            for (int k = 0; k < 2; ++k) {
-                if (!stop[k] || have[k] != m) {
-                    continue;
-                }
-                Failure f;
-                f.side = sides[k]->name;
-                f.index = at;
-                f.env = env;
-                f.text = what[k];
-                f.has_own = own[k];
-                if (own[k]) {
-                    f.own = sides[k]->worker.shared()->out[slot][m];
-                }
-                const int j = 1 - k;
-                if (!stop[j] || have[j] > m || (own[j] && have[j] == m)) {
-                    f.has_other = true;
-                    f.other = sides[j]->worker.shared()->out[slot][m];
-                }
-                failures_.push_back(f);
-            }
-            if (!o_.keep_going) {
-                stopped_ = true;
-                break;
-            }
-            // Workers that stopped, at this case or later, start again.
-            for (int k = 0; k < 2; ++k) {
-                if (stop[k]) {
-                    sides[k]->worker.Stop();
-                    const int status = StartSide(*sides[k], &load_failure_);
-                    if (status != 0) {
-                        return status == 2 ? status : Report(0);
-                    }
-                }
-            }
-            first = at + 1;
-        }
-        if (progress) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last > std::chrono::milliseconds(250)) {
-                last = now;
-                std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)%s", first, end,
-                             100.0 * static_cast<double>(first) / static_cast<double>(end),
-                             env_name.c_str());
-                std::fflush(stderr);
-            }
-        }
+    next_ = o_.replay ? o_.replay_index : 0;
+    end_ = o_.replay ? o_.replay_index + 1 : table_.size() + o_.cases;
+    progress_ = !o_.json && !o_.replay && VXC_ISATTY(2);
+    last_ = std::chrono::steady_clock::now();
+    const RunEnd e = RunBatches(*this, {&a_, &b_}, o_, "case", &load_failure_);
+    if (e == RunEnd::kUnusable) {
+        return 2;
     }
-    if (progress) {
+    if (e == RunEnd::kRestartFailed) {
+        return Report(0);
+    }
+    stopped_ = e == RunEnd::kStopped;
+    if (progress_) {
         std::fprintf(stderr, "\r%70s\r", "");
     }
     return -1;
+}
+
+Batch Run::Fill(uint32_t slot) {
+    Batch b;
+    b.seed = o_.seed;
+    b.first = next_;
+    b.count =
+        next_ < end_ ? static_cast<uint32_t>(end_ - next_ < kBatch ? end_ - next_ : kBatch) : 0;
+    batch_first_[slot] = next_;
+    slot_ = slot;
+    next_ += b.count;
+    return b;
+}
+
+void Run::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) {
+    const uint64_t at = batch_first_[slot] + i;
+    digest_ = CaseDigest(digest_, CaseAt(at));
+    Tally& t = tally_[CaseAt(at).kind];
+    ++t.cases;
+    ++t.different;
+    ++failing_;
+    Side* sides[2] = {&a_, &b_};
+    for (const Stopped& s : stopped) {
+        Failure f;
+        f.side = sides[s.side]->name;
+        f.index = at;
+        f.env = env_;
+        f.text = s.text;
+        f.has_own = s.has_own;
+        if (s.has_own) {
+            f.own = sides[s.side]->worker.shared()->out[slot][i];
+        }
+        if (s.other >= 0) {
+            f.has_other = true;
+            f.other = sides[s.other]->worker.shared()->out[slot][i];
+        }
+        failures_.push_back(f);
+    }
+}
+
+void Run::Progress() {
+    if (!progress_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ > std::chrono::milliseconds(250)) {
+        last_ = now;
+        const std::string env_name =
+            o_.envs.size() > 1 ? " (" + SpecName(o_.envs[env_]) + ")" : std::string();
+        std::fprintf(stderr, "\r  %" PRIu64 " of %" PRIu64 " cases (%.0f%%)%s", next_, end_,
+                     100.0 * static_cast<double>(next_) / static_cast<double>(end_),
+                     env_name.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void Run::PrintFailure(const Failure& f) {
@@ -693,26 +647,26 @@ int Run::Report(double seconds) {
         return Finish(status);
     }
     if (o_.json) {
-        std::string s =
-            "{\"a\": " + vxjson::String(o_.a) + ", \"b\": " + vxjson::String(o_.b) +
-            ", \"math\": {\"a\": " + vxjson::String(MathImport(o_.a)) +
-            ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}" +
-            ", \"seed\": " + std::to_string(o_.seed) +
-            ", \"table_cases\": " + std::to_string(table_.size()) +
-            ", \"generated_cases\": " + std::to_string(o_.cases) +
-            ", \"cases_run\": " + std::to_string(all.cases) +
-            ", \"cases_digest\": " + vxjson::String(DigestText(digest_)) +
-            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") + ", \"flags\": " +
-            vxjson::String(o_.ignore_flags ? "ignored"
-                                           : (o_.strict_flags ? "all" : "invalid-zero-overflow")) +
-            ", \"c_runtime\": " +
-            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-            ", \"seconds\": " + std::to_string(seconds) +
-            ", \"entry_points\": " + JsonSummary(kKindNames, tally_, kKinds);
+        JsonReport r;
+        r.a = vxjson::String(o_.a);
+        r.b = vxjson::String(o_.b);
+        r.math = "{\"a\": " + vxjson::String(MathImport(o_.a)) +
+                 ", \"b\": " + vxjson::String(MathImport(o_.b)) + "}";
+        r.seed = std::to_string(o_.seed);
+        r.table_cases = std::to_string(table_.size());
+        r.generated_cases = std::to_string(o_.cases);
+        r.cases_run = std::to_string(all.cases);
+        r.cases_digest = vxjson::String(DigestText(digest_));
+        r.strict_nan = o_.strict_nan ? "true" : "false";
+        r.strict_runtime = o_.strict_runtime ? "true" : "false";
+        r.flags = vxjson::String(
+            o_.ignore_flags ? "ignored" : (o_.strict_flags ? "all" : "invalid-zero-overflow"));
+        r.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
+        r.seconds = std::to_string(seconds);
+        r.entry_points = JsonSummary(kKindNames, tally_, kKinds);
         const EnvNames names(o_.envs);
-        s += ", \"environments\": " +
-             JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
+        r.environments =
+            JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -720,8 +674,9 @@ int Run::Report(double seconds) {
         for (const Shown& d : shown_) {
             differences.push_back(JsonCase(o_, d.index, d.env, CaseAt(d.index), d.a, d.b, d.v));
         }
-        s += ", " + JsonLists(load_failure_, failures, differences) +
-             ", \"result\": " + vxjson::String(failed ? "different" : "same") + "}";
+        r.lists = JsonLists(load_failure_, failures, differences);
+        r.result = vxjson::String(failed ? "different" : "same");
+        const std::string s = r.Text();
         std::printf("%s\n", s.c_str());
         return Finish(status);
     }

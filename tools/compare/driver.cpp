@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vxcompare {
 
@@ -91,6 +92,39 @@ std::string JsonLists(const std::string& load_failure, const std::vector<std::st
         s += (i ? ", " : "") + differences[i];
     }
     return s + "]";
+}
+
+std::string JsonReport::Text() const {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"a", &a},
+        {"b", &b},
+        {"math", &math},
+        {"trace", &trace},
+        {"target", &target},
+        {"target_sha256", &target_sha256},
+        {"seed", &seed},
+        {"table_cases", &table_cases},
+        {"generated_cases", &generated_cases},
+        {"cases_run", &cases_run},
+        {"cases_digest", &cases_digest},
+        {"records", &records},
+        {"torn_tail", &torn_tail},
+        {"incomplete", &incomplete},
+        {"not_recorded", &not_recorded},
+        {"strict_nan", &strict_nan},
+        {"strict_runtime", &strict_runtime},
+        {"fp_state", &fp_state},
+        {"flags", &flags},
+        {"c_runtime", &c_runtime},
+        {"seconds", &seconds},
+        {"entry_points", &entry_points},
+        {"environments", &environments},
+    };
+    std::string s = "{";
+    for (const auto& f : fields) {
+        s += (s.size() > 1 ? ", \"" : "\"") + std::string(f.first) + "\": " + *f.second;
+    }
+    return s + ", " + lists + ", \"result\": " + result + "}";
 }
 
 int Usage(const char* usage, const std::string& message) {

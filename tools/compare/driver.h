@@ -51,6 +51,26 @@ std::string Quote(const std::string& s);
 std::string JsonLists(const std::string& load_failure, const std::vector<std::string>& failures,
                       const std::vector<std::string>& differences);
 
+// The top level of --json, one schema for both modes: every key in both,
+// each value already written as JSON, null where the mode has none (a trace
+// has no seed, generated cases no trace file).
+struct JsonReport {
+    std::string a = "null", b = "null", math = "null";
+    // A replayed trace.
+    std::string trace = "null", target = "null", target_sha256 = "null";
+    // Generated cases.
+    std::string seed = "null", table_cases = "null", generated_cases = "null", cases_run = "null",
+                cases_digest = "null";
+    // A replayed trace: what it held and what it lacks.
+    std::string records = "null", torn_tail = "null", incomplete = "null", not_recorded = "null";
+    std::string strict_nan = "null", strict_runtime = "null", fp_state = "null", flags = "null",
+                c_runtime = "null", seconds = "null";
+    std::string entry_points = "null", environments = "null";
+    std::string lists; // JsonLists
+    std::string result = "null";
+    std::string Text() const;
+};
+
 // The report's failures, then the differences shown under "the first K of N
 // differing UNIT:" (no heading with `heading` false: a replayed case), each
 // followed by an empty line, as both modes print them.

@@ -101,29 +101,11 @@ std::string Runtime(const MachineInfo& m) {
 } // namespace
 
 std::string OwnPlatform() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__linux__)
-    return "linux";
-#else
-    return "unix";
-#endif
+    return vxtrace::kOwnPlatform;
 }
 
 std::string OwnArch() {
-#if defined(__x86_64__) || defined(_M_X64)
-    return "x86_64";
-#elif defined(__i386__) || defined(_M_IX86)
-    return "x86";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    return "aarch64";
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-    return "ppc64le";
-#elif defined(__s390x__)
-    return "s390x";
-#else
-    return "unknown";
-#endif
+    return vxtrace::kOwnArch;
 }
 
 MachineInfo MachineOf(const Shared& sh, bool hash) {

@@ -2,6 +2,8 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "math_import.h"
 
+#include "pe_imports.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -78,31 +80,19 @@ std::string From(const std::vector<std::string>& modules) {
     return s;
 }
 
-std::string FromPe(const Bytes& b) {
-    bool ok = true;
-    const uint64_t pe = b.U(0x3c, 4, &ok);
-    if (!ok || b.U(pe, 4, &ok) != 0x4550) {
-        return "not a PE file";
+// The file as the import walker reads it (pe_imports.h): header fields at
+// their file offsets, an RVA through the section that holds it.
+struct PeFile {
+    const Bytes& b;
+    uint64_t sections = 0, table = 0;
+    bool Header(uint64_t off, int len, uint64_t* out) const {
+        bool ok = true;
+        *out = b.U(off, len, &ok);
+        return ok;
     }
-    const uint64_t coff = pe + 4;
-    const uint64_t sections = b.U(coff + 2, 2, &ok);
-    const uint64_t opt_size = b.U(coff + 16, 2, &ok);
-    const uint64_t opt = coff + 20;
-    const uint64_t magic = b.U(opt, 2, &ok);
-    const bool pe64 = magic == 0x20b;
-    if (!ok || (magic != 0x10b && !pe64)) {
-        return "a damaged PE file";
-    }
-    const uint64_t dirs = opt + (pe64 ? 112 : 96);
-    const uint64_t dir_count = b.U(opt + (pe64 ? 108 : 92), 4, &ok);
-    if (!ok || dir_count < 2) {
-        return "no import of atan or cos";
-    }
-    const uint64_t import_rva = b.U(dirs + 8, 4, &ok);
-    const uint64_t table = opt + opt_size;
-    // A relative virtual address to a file offset, through the section
-    // that holds it; 0 where none does.
-    auto Offset = [&](uint64_t rva) -> uint64_t {
+    // The file offset of `rva`; false where no section holds it.
+    bool Offset(uint64_t rva, uint64_t* off) const {
+        bool ok = true;
         for (uint64_t i = 0; i < sections && ok; ++i) {
             const uint64_t s = table + i * 40;
             const uint64_t vsize = b.U(s + 8, 4, &ok);
@@ -110,40 +100,43 @@ std::string FromPe(const Bytes& b) {
             const uint64_t raw_size = b.U(s + 16, 4, &ok);
             const uint64_t raw = b.U(s + 20, 4, &ok);
             const uint64_t span = vsize > raw_size ? vsize : raw_size;
-            if (rva >= va && rva < va + span) {
-                return raw + (rva - va);
+            if (ok && rva >= va && rva < va + span) {
+                *off = raw + (rva - va);
+                return true;
             }
         }
-        return 0;
-    };
-    std::vector<std::string> modules;
-    const uint64_t thunk_size = pe64 ? 8 : 4;
-    const uint64_t ordinal_bit = pe64 ? (1ULL << 63) : (1ULL << 31);
-    uint64_t desc = import_rva == 0 ? 0 : Offset(import_rva);
-    for (int n = 0; desc != 0 && ok && n < 4096; ++n, desc += 20) {
-        const uint64_t lookup = b.U(desc, 4, &ok);
-        const uint64_t name_rva = b.U(desc + 12, 4, &ok);
-        const uint64_t first = b.U(desc + 16, 4, &ok);
-        if (!ok || (lookup == 0 && name_rva == 0 && first == 0)) {
-            break;
-        }
-        const std::string module = b.Str(Offset(name_rva));
-        uint64_t thunk = Offset(lookup != 0 ? lookup : first);
-        bool math = false;
-        for (int k = 0; thunk != 0 && ok && k < 65536; ++k, thunk += thunk_size) {
-            const uint64_t entry = b.U(thunk, static_cast<int>(thunk_size), &ok);
-            if (!ok || entry == 0) {
-                break;
-            }
-            if ((entry & ordinal_bit) == 0 && IsMath(b.Str(Offset(entry & 0x7fffffffULL) + 2))) {
-                math = true;
-            }
-        }
-        if (math) {
-            modules.push_back(module);
-        }
+        return false;
     }
-    if (!ok) {
+    bool At(uint64_t rva, int len, uint64_t* out) const {
+        uint64_t off = 0;
+        return Offset(rva, &off) && Header(off, len, out);
+    }
+    std::string Text(uint64_t rva) const {
+        uint64_t off = 0;
+        return Offset(rva, &off) ? b.Str(off) : std::string();
+    }
+};
+
+std::string FromPe(const Bytes& b) {
+    PeFile f{b};
+    bool ok = true;
+    const uint64_t coff = b.U(0x3c, 4, &ok) + 4;
+    f.sections = b.U(coff + 2, 2, &ok);
+    f.table = coff + 20 + b.U(coff + 16, 2, &ok);
+    std::vector<std::string> modules;
+    uint64_t last = 0;
+    const vxpe::Walked w =
+        vxpe::WalkImports(f, false, [&](uint64_t module, uint64_t name, uint64_t) {
+            if (IsMath(f.Text(name)) && (modules.empty() || module != last)) {
+                modules.push_back(f.Text(module));
+                last = module;
+            }
+            return false;
+        });
+    if (w == vxpe::kNotPe) {
+        return "not a PE file";
+    }
+    if (w == vxpe::kDamaged || !ok) {
         return "a damaged PE file";
     }
     return From(modules);

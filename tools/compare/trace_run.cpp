@@ -2,10 +2,12 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "trace_run.h"
 
+#include "batch.h"
 #include "cases.h"
 #include "driver.h"
 #include "fp_state.h"
 #include "machine_info.h"
+#include "math_import.h"
 #include "replay.h"
 #include "runtime_share.h"
 #include "summary.h"
@@ -222,13 +224,23 @@ double D(uint64_t u) {
     return d;
 }
 
-class TraceRun {
+class TraceRun : public CallSource {
   public:
     explicit TraceRun(const Options& o) : o_(o) {}
     int Main();
 
   private:
-    void Count(const Record& r, const Got& a, const Got& b);
+    void CountRecord(const Record& r, const Got& a, const Got& b);
+    // The trace's records as the batch runner takes them (batch.h).
+    Batch Fill(uint32_t slot) override;
+    void Resume(uint32_t next) override { done_[slot_] += next; }
+    const char* Entry(uint32_t slot, uint32_t i) const override {
+        return vxtrace::kEntryNames[batch_[slot][done_[slot] + i].entry];
+    }
+    void Count(uint32_t slot, uint32_t i) override;
+    void Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) override;
+    // What side k gave for call i of the batch in `slot`.
+    Got Outcome(size_t k, uint32_t slot, uint32_t i) const;
     Verdict Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const;
     // The trace's side of record `r` (one library against the recording).
     Got Recorded(const Record& r) const {
@@ -258,6 +270,13 @@ class TraceRun {
     // and on a processor of B's kind.
     bool recorded_flags_ = false;
     SummaryNotes notes_;
+    // The records read and not yet refused (--record), and each half's
+    // batch: its records, and how many of them ran before the calls asked
+    // for (a failure's restart asks for the rest).
+    bool more_ = true;
+    std::vector<Record> batch_[2];
+    size_t done_[2] = {0, 0};
+    uint32_t slot_ = 0;
 };
 
 // x86 and x86-64 raise the same flags by the same rules (SSE). Other
@@ -303,7 +322,7 @@ Verdict TraceRun::Classify(const Record& r, const Got& ga, const Got& gb, double
     return kRuntime;
 }
 
-void TraceRun::Count(const Record& r, const Got& a, const Got& b) {
+void TraceRun::CountRecord(const Record& r, const Got& a, const Got& b) {
     double rel = 0;
     const Verdict c = Classify(r, a, b, &rel);
     Tally& t = tally_[r.entry];
@@ -425,137 +444,18 @@ int TraceRun::Main() {
             (reader_.header().arch.empty() || SameFlagRules(reader_.header().arch, arch));
     }
     const auto start = std::chrono::steady_clock::now();
-    std::vector<Record> batch;
-    batch.reserve(kBatch);
-    bool more = true;
-    bool stopped = false;
-    while (more && !stopped) {
-        batch.clear();
-        Record r;
-        while (batch.size() < kBatch && (more = reader_.Next(&r))) {
-            if (o_.one && r.index != o_.record) {
-                continue;
-            }
-            batch.push_back(r);
-            if (o_.one) {
-                more = false;
-                break;
-            }
-        }
-        // The batch runs, from `at` on, until every record has an outcome
-        // or a failure has stopped the run.
-        size_t done = 0;
-        while (done < batch.size()) {
-            const uint32_t n = static_cast<uint32_t>(batch.size() - done);
-            for (auto& s : sides_) {
-                Shared* sh = s->worker.shared();
-                std::memcpy(static_cast<void*>(sh->records[0]), &batch[done], n * sizeof(Record));
-                s->worker.Request(0, batch[done].index, n, 0);
-            }
-            uint32_t have[2] = {n, n};
-            bool stop[2] = {false, false};
-            bool own[2] = {false, false};
-            std::string what[2];
-            for (size_t k = 0; k < sides_.size(); ++k) {
-                Worker& w = sides_[k]->worker;
-                const Worker::Wait res = w.Await(static_cast<double>(o_.timeout));
-                Shared* sh = w.shared();
-                if (res == Worker::kReplied && sh->reply == kReplyBatchDone) {
-                    continue;
-                }
-                stop[k] = true;
-                const uint64_t first = batch[done].index;
-                uint64_t at = sh->at;
-                if (at < first || at >= first + n) {
-                    at = first;
-                }
-                if (res == Worker::kReplied && sh->reply == kReplyForked && sh->fork_at >= first &&
-                    sh->fork_at < first + n) {
-                    at = sh->fork_at;
-                }
-                have[k] = static_cast<uint32_t>(at - first);
-                const char* entry = vxtrace::kEntryNames[batch[done + have[k]].entry];
-                what[k] =
-                    StopText(w, res, sides_[k]->name, entry, "record", at, o_.timeout, &own[k]);
-            }
-            uint32_t m = n;
-            for (size_t k = 0; k < sides_.size(); ++k) {
-                if (stop[k] && have[k] < m) {
-                    m = have[k];
-                }
-            }
-            // What side k gave for the batch's record i.
-            auto outcome = [&](size_t k, uint32_t i) {
-                const Replayed& rep = sides_[k]->worker.shared()->replayed[0][i];
-                Got g;
-                g.out = rep.out;
-                g.guard = rep.guard;
-                g.flags = rep.fp_flags;
-                g.trap = rep.trap;
-                return g;
-            };
-            for (uint32_t i = 0; i < m; ++i) {
-                const Record& rec = batch[done + i];
-                if (two()) {
-                    Count(rec, outcome(0, i), outcome(1, i));
-                } else {
-                    Count(rec, Recorded(rec), outcome(0, i));
-                }
-            }
-            found_ = found_ || m > 0;
-            if (m == n) {
-                done = batch.size();
-                break;
-            }
-            // Record m stopped a side: a difference, reported in full.
-            const Record& rec = batch[done + m];
-            found_ = true;
-            Tally& t = tally_[rec.entry];
-            ++t.cases;
-            ++t.different;
-            ++failing_;
-            for (size_t k = 0; k < sides_.size(); ++k) {
-                if (!stop[k] || have[k] != m) {
-                    continue;
-                }
-                Failure f;
-                f.r = rec;
-                f.side = sides_[k]->name;
-                f.text = what[k];
-                f.has_own = own[k];
-                if (own[k]) {
-                    f.own = outcome(k, m);
-                }
-                if (!two()) {
-                    f.has_other = true;
-                    f.other = Recorded(rec);
-                } else {
-                    const size_t j = 1 - k;
-                    if (!stop[j] || have[j] > m || (own[j] && have[j] == m)) {
-                        f.has_other = true;
-                        f.other = outcome(j, m);
-                    }
-                }
-                failures_.push_back(f);
-            }
-            if (!o_.keep_going) {
-                stopped = true;
-                break;
-            }
-            for (size_t k = 0; k < sides_.size(); ++k) {
-                if (stop[k]) {
-                    sides_[k]->worker.Stop();
-                    const int status = StartSide(*sides_[k], &load_failure_);
-                    if (status != 0) {
-                        return status == 2 ? status : Report(0, false);
-                    }
-                }
-            }
-            // A side that ran past the record runs the rest again: the calls
-            // are independent of one another.
-            done += m + 1;
-        }
+    std::vector<Side*> sides;
+    for (auto& s : sides_) {
+        sides.push_back(s.get());
     }
+    const RunEnd e = RunBatches(*this, sides, o_, "record", &load_failure_);
+    if (e == RunEnd::kUnusable) {
+        return 2;
+    }
+    if (e == RunEnd::kRestartFailed) {
+        return Report(0, false);
+    }
+    const bool stopped = e == RunEnd::kStopped;
     const bool read_error = !stopped && !reader_.error().empty();
     if (read_error) {
         std::fprintf(stderr, "%s: %s\n", kTool, reader_.error().c_str());
@@ -566,6 +466,85 @@ int TraceRun::Main() {
         s->worker.Stop();
     }
     return Report(seconds, read_error);
+}
+
+Batch TraceRun::Fill(uint32_t slot) {
+    std::vector<Record>& batch = batch_[slot];
+    if (slot != slot_ || done_[slot] >= batch.size()) {
+        // A new batch: the next records of the trace.
+        batch.clear();
+        done_[slot] = 0;
+        Record r;
+        while (more_ && batch.size() < kBatch && (more_ = reader_.Next(&r))) {
+            if (o_.one && r.index != o_.record) {
+                continue;
+            }
+            batch.push_back(r);
+            if (o_.one) {
+                more_ = false;
+            }
+        }
+    }
+    slot_ = slot;
+    Batch b;
+    if (done_[slot] >= batch.size()) {
+        return b;
+    }
+    b.first = batch[done_[slot]].index;
+    b.count = static_cast<uint32_t>(batch.size() - done_[slot]);
+    for (auto& s : sides_) {
+        std::memcpy(static_cast<void*>(s->worker.shared()->records[slot]), &batch[done_[slot]],
+                    b.count * sizeof(Record));
+    }
+    return b;
+}
+
+Got TraceRun::Outcome(size_t k, uint32_t slot, uint32_t i) const {
+    const Replayed& rep = sides_[k]->worker.shared()->replayed[slot][i];
+    Got g;
+    g.out = rep.out;
+    g.guard = rep.guard;
+    g.flags = rep.fp_flags;
+    g.trap = rep.trap;
+    return g;
+}
+
+void TraceRun::Count(uint32_t slot, uint32_t i) {
+    const Record& rec = batch_[slot][done_[slot] + i];
+    found_ = true;
+    if (two()) {
+        CountRecord(rec, Outcome(0, slot, i), Outcome(1, slot, i));
+    } else {
+        CountRecord(rec, Recorded(rec), Outcome(0, slot, i));
+    }
+}
+
+void TraceRun::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) {
+    // The record stopped a side: a difference, reported in full.
+    const Record& rec = batch_[slot][done_[slot] + i];
+    found_ = true;
+    Tally& t = tally_[rec.entry];
+    ++t.cases;
+    ++t.different;
+    ++failing_;
+    for (const Stopped& s : stopped) {
+        Failure f;
+        f.r = rec;
+        f.side = sides_[s.side]->name;
+        f.text = s.text;
+        f.has_own = s.has_own;
+        if (s.has_own) {
+            f.own = Outcome(s.side, slot, i);
+        }
+        if (!two()) {
+            f.has_other = true;
+            f.other = Recorded(rec);
+        } else if (s.other >= 0) {
+            f.has_other = true;
+            f.other = Outcome(static_cast<size_t>(s.other), slot, i);
+        }
+        failures_.push_back(f);
+    }
 }
 
 int TraceRun::Report(double seconds, bool read_error) {
@@ -604,32 +583,32 @@ int TraceRun::Report(double seconds, bool read_error) {
     }
     const int status = read_error ? 2 : (failed ? 1 : 0);
     if (o_.json) {
-        std::string s =
-            "{\"trace\": " + vxjson::String(o_.trace) +
-            ", \"target\": " + vxjson::String(h.target_name) +
-            ", \"target_sha256\": " + vxjson::String(vxtrace::Sha256Hex(h.target_sha)) +
-            ", \"a\": " + vxjson::String(two() ? o_.libs[0] : "recorded outputs") +
-            ", \"b\": " + vxjson::String(o_.libs.back()) +
-            ", \"records\": " + std::to_string(all.cases) + ", \"torn_tail\": " +
-            (reader_.torn().empty() ? "null" : vxjson::String(reader_.torn())) +
-            ", \"incomplete\": " +
-            (reader_.Ending().empty() ? "null" : vxjson::String(reader_.Ending())) +
-            ", \"not_recorded\": " +
-            (reader_.ended() ? std::to_string(reader_.end().not_recorded()) : "null") +
-            ", \"strict_nan\": " + (o_.strict_nan ? "true" : "false") +
-            ", \"strict_runtime\": " + (o_.strict_runtime ? "true" : "false") +
-            ", \"fp_state\": " + vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded") +
-            ", \"flags\": " +
-            vxjson::String(o_.ignore_flags
-                               ? "ignored"
-                               : (!two() && !h.has_fp_flags ? "not recorded"
-                                  : (!two() && !recorded_flags_)
-                                      ? "another processor's"
-                                      : (o_.strict_flags ? "all" : "invalid-zero-overflow"))) +
-            ", \"c_runtime\": " +
-            (notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why)) +
-            ", \"seconds\": " + std::to_string(seconds) +
-            ", \"entry_points\": " + JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
+        JsonReport j;
+        j.trace = vxjson::String(o_.trace);
+        j.target = vxjson::String(h.target_name);
+        j.target_sha256 = vxjson::String(vxtrace::Sha256Hex(h.target_sha));
+        j.a = vxjson::String(two() ? o_.libs[0] : "recorded outputs");
+        j.b = vxjson::String(o_.libs.back());
+        // Whose atan and cos each library calls; the recording's is the
+        // trace's header, not a file.
+        j.math = "{\"a\": " + (two() ? vxjson::String(MathImport(o_.libs[0])) : "null") +
+                 ", \"b\": " + vxjson::String(MathImport(o_.libs.back())) + "}";
+        j.records = std::to_string(all.cases);
+        j.torn_tail = reader_.torn().empty() ? "null" : vxjson::String(reader_.torn());
+        j.incomplete = reader_.Ending().empty() ? "null" : vxjson::String(reader_.Ending());
+        j.not_recorded = reader_.ended() ? std::to_string(reader_.end().not_recorded()) : "null";
+        j.strict_nan = o_.strict_nan ? "true" : "false";
+        j.strict_runtime = o_.strict_runtime ? "true" : "false";
+        j.fp_state = vxjson::String(o_.ignore_fp_state ? "ignored" : "recorded");
+        j.flags = vxjson::String(o_.ignore_flags
+                                     ? "ignored"
+                                     : (!two() && !h.has_fp_flags ? "not recorded"
+                                        : (!two() && !recorded_flags_)
+                                            ? "another processor's"
+                                            : (o_.strict_flags ? "all" : "invalid-zero-overflow")));
+        j.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
+        j.seconds = std::to_string(seconds);
+        j.entry_points = JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -637,9 +616,10 @@ int TraceRun::Report(double seconds, bool read_error) {
         for (const Shown& d : shown_) {
             differences.push_back(JsonRecord(d));
         }
-        s += ", " + JsonLists(load_failure_, failures, differences) + ", \"result\": " +
-             vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different")) +
-             "}";
+        j.lists = JsonLists(load_failure_, failures, differences);
+        j.result =
+            vxjson::String(status == 2 ? "unreadable" : (status == 0 ? "same" : "different"));
+        const std::string s = j.Text();
         std::printf("%s\n", s.c_str());
         return vxjson::StdoutWritten(kTool) ? status : 2;
     }

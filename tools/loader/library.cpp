@@ -3,6 +3,7 @@
 #include "library.h"
 
 #include "machine.h"
+#include "pe_imports.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -191,7 +192,7 @@ std::string Library::MathRuntime(std::string* version) const {
         return "";
     }
 #if defined(_WIN32)
-    const char* dll = vxtrace::ImportingDll(handle_, "atan");
+    const char* dll = vxpe::ImportingDll(handle_, "atan");
     HMODULE h = nullptr;
     if (dll == nullptr ||
         !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, dll, &h)) {
