@@ -166,11 +166,11 @@ uint8_t Compared(const Options& o) {
 
 // The line that runs case `index` again, in the environment it ran in.
 std::string ReplayLine(const Options& o, uint64_t index, size_t env) {
-    const FpSpec& spec = o.envs[env];
+    const FpSpec& named = o.envs[env];
     return std::string(kTool) + (o.batch_a ? " --batch-a" : "") + (o.batch_b ? " --batch-b" : "") +
            " " + Quote(o.a) + " " + Quote(o.b) + " --seed " + std::to_string(o.seed) +
            " --replay " + std::to_string(index) +
-           (spec == FpSpec() ? "" : " --environment " + SpecName(spec)) +
+           (named == FpSpec() ? "" : " --environment " + SpecName(named)) +
            (o.strict_flags ? " --strict-flags" : "") + (o.ignore_flags ? " --ignore-flags" : "");
 }
 

@@ -152,11 +152,11 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
     }
     // Generated cases run in the environment the tool names, set now that
     // the library is loaded, as a host sets its own.
-    const FpSpec spec = FpSpec::Unpack(sh->spec);
+    const FpSpec named = FpSpec::Unpack(sh->spec);
     FpEnv run_env = env;
     if (sh->mode == kModeCases) {
-        run_env = SetSpec(spec);
-        const std::string why = SpecKept(spec, run_env);
+        run_env = SetSpec(named);
+        const std::string why = SpecKept(named, run_env);
         if (!why.empty()) {
             SetDefaultFpEnv();
             SetMessage(sh, why);
@@ -175,7 +175,7 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
         Outcome* const out = sh->out[sh->slot & 1];
         uint32_t outcome = kReplyBatchDone;
         sh->done = count;
-        if (batch && sh->mode == kModeCases && spec.traps == 0) {
+        if (batch && sh->mode == kModeCases && named.traps == 0) {
             // The whole batch as arrays. (With an exception unmasked each
             // case is its own call of n = 1 below, so that a trap stops at
             // its case; the batch library then runs element by element
@@ -255,7 +255,7 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
                     }
                 };
                 uint8_t trap = 0;
-                if (spec.traps != 0) {
+                if (named.traps != 0) {
                     trap = CatchTraps(run);
                 } else {
                     run();
