@@ -26,7 +26,6 @@
 #include "vardimox_json.h"
 #include "worker.h"
 #include "machine_info.h"
-#include "runtime_share.h"
 #include "summary.h"
 #include "trace_run.h"
 
@@ -435,43 +434,28 @@ class Run : public CallSource {
     std::chrono::steady_clock::time_point last_;
 };
 
-// A difference in the C runtime's share (runtime_share.h): the two sides
-// call different runtimes, no guard was touched, and the call is a crossing
-// the routine sends through atan and cos, with coordinates that differ by
-// no more than atan and cos can make them.
-bool RuntimeShareOf(const Case& c, const Outcome& a, const Outcome& b, double* rel) {
-    *rel = 0;
-    return c.kind == kIntersectCircles && a.guard == 0 && b.guard == 0 &&
-           RuntimeShare(c.v, a.ret, b.ret, a.after, b.after, a.count, rel);
-}
-
 void Run::CountCase(uint64_t index, const Outcome& a, const Outcome& b) {
     const Case c = CaseAt(index);
     digest_ = CaseDigest(digest_, c);
-    const Verdict v = Compare(a, b, Compared(o_));
-    Tally t;
-    t.cases = 1;
-    bool runtime = false;
+    // A batch library's flags are its elements' together: no one case's.
+    const CallOutcome ca = OfCase(a, !o_.batch_a);
+    const CallOutcome cb = OfCase(b, !o_.batch_b);
+    CallRules rules;
+    rules.flags = Compared(o_);
+    rules.runtimes_differ = !notes_.runtime_why.empty();
     double rel = 0;
-    if (v == kDifferent && !notes_.runtime_why.empty() && RuntimeShareOf(c, a, b, &rel)) {
-        runtime = true;
-        t.CountRuntime(rel, o_.strict_runtime);
-    } else {
-        // A batch side's flags are not compared, nor counted.
-        const bool batch = o_.batch_a || o_.batch_b;
-        t.Take(v, a.trap != 0, a.trap != b.trap, !batch && a.trap == 0 && a.fp_flags != b.fp_flags);
-    }
-    tally_[a.kind < kKinds ? a.kind : 0].Add(t);
+    const Verdict v = Compare(c.kind, a.has_int != 0, c.v, ca, cb, rules, &rel);
+    Tally t;
+    const bool counts = t.Count(v, rel, ca, cb, o_.strict_nan, o_.strict_runtime);
+    tally_[c.kind].Add(t);
     env_tally_[env_].Add(t);
-    const bool counts = (v == kDifferent && (!runtime || o_.strict_runtime)) || v == kFlags ||
-                        (v == kNaNOnly && o_.strict_nan);
     if (counts) {
         ++failing_;
     }
     // A replayed case is printed whatever its verdict.
     if (counts || o_.replay) {
         if (shown_.size() < o_.show || o_.replay) {
-            shown_.push_back(Shown{index, env_, a, b, runtime ? kRuntime : v});
+            shown_.push_back(Shown{index, env_, a, b, v});
         }
     }
 }
@@ -551,9 +535,9 @@ Batch Run::Fill(uint32_t slot) {
 void Run::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) {
     const uint64_t at = batch_first_[slot] + i;
     digest_ = CaseDigest(digest_, CaseAt(at));
-    Tally& t = tally_[CaseAt(at).kind];
-    ++t.cases;
-    ++t.different;
+    // In the entry point's row and in the environment's.
+    tally_[CaseAt(at).kind].CountStopped();
+    env_tally_[env_].CountStopped();
     ++failing_;
     Side* sides[2] = {&a_, &b_};
     for (const Stopped& s : stopped) {

@@ -2,6 +2,8 @@
 // Copyright (c) 2026 The Vardimox authors
 #include "outcome.h"
 
+#include "runtime_share.h"
+
 namespace vxcompare {
 
 const char* const kLabelNames[kLabels] = {
@@ -30,33 +32,54 @@ bool IsNaN(uint64_t u) {
     return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
 }
 
-Verdict Compare(const Outcome& a, const Outcome& b, uint8_t flags) {
+CallOutcome OfCase(const Outcome& o, bool flags_known) {
+    CallOutcome c;
+    c.ret = o.ret;
+    c.count = o.count < 8 ? o.count : 8;
+    for (unsigned i = 0; i < c.count; ++i) {
+        c.after[i] = o.after[i];
+        // A returned double's "before" is a canary no result equals.
+        c.written |= static_cast<uint8_t>((o.after[i] != o.before[i] ? 1u : 0u) << i);
+    }
+    c.guard = o.guard;
+    c.flags = o.fp_flags;
+    c.flags_known = flags_known;
+    c.trap = o.trap;
+    return c;
+}
+
+Verdict Compare(unsigned entry, bool has_int, const double* values, const CallOutcome& a,
+                const CallOutcome& b, const CallRules& rules, double* rel) {
+    *rel = 0;
     if (a.trap != 0 || b.trap != 0) {
         return (a.trap != 0 && b.trap != 0) ? kSame : kDifferent;
     }
-    if (a.guard != b.guard || a.count != b.count || (a.has_int && a.ret != b.ret)) {
-        return kDifferent;
-    }
-    if (a.guard != 0) {
-        return kDifferent; // both wrote outside their records
+    if (a.guard != 0 || b.guard != 0 || a.count != b.count || (has_int && a.ret != b.ret)) {
+        return kDifferent; // a side wrote outside its records
     }
     Verdict v = kSame;
-    for (int i = 0; i < a.count; ++i) {
+    for (unsigned i = 0; i < a.count && v != kDifferent; ++i) {
         if (a.after[i] == b.after[i]) {
             continue;
         }
         // A NaN on both sides counts as "NaN only" only when both sides
         // wrote it: a record left as it was (a NaN the host had there)
         // against one written is a difference even when both hold a NaN.
-        const bool wrote_a = a.after[i] != a.before[i];
-        const bool wrote_b = b.after[i] != b.before[i];
-        if (IsNaN(a.after[i]) && IsNaN(b.after[i]) && wrote_a && wrote_b) {
-            v = kNaNOnly;
-        } else {
-            return kDifferent;
-        }
+        const bool wrote = ((a.written & b.written) >> i) & 1u;
+        v = (IsNaN(a.after[i]) && IsNaN(b.after[i]) && wrote) ? kNaNOnly : kDifferent;
     }
-    return WithFlags(v, a.fp_flags, b.fp_flags, flags);
+    if (v != kDifferent) {
+        const bool known = a.flags_known && b.flags_known;
+        return (known && ((a.flags ^ b.flags) & rules.flags) != 0) ? kFlags : v;
+    }
+    // The C runtime's share (runtime_share.h): only where the two sides'
+    // atan and cos are known to differ, and only within what they can move.
+    if (rules.runtimes_differ && entry == kIntersectCircles &&
+        RuntimeShare(values, a.ret, b.ret, a.after, b.after, a.count, rel)) {
+        return kRuntime;
+    }
+    *rel = 0;
+    return kDifferent;
 }
 
 std::string GuardText(const Case& c, int guard) {

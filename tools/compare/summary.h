@@ -46,36 +46,48 @@ struct Tally {
         runtime_moved += t.runtime_moved;
         runtime_rel = t.runtime_rel > runtime_rel ? t.runtime_rel : runtime_rel;
     }
-    // A call of the C runtime's share whose crossing moved by `rel`.
-    void CountRuntime(double rel, bool strict) {
-        if (strict) {
-            ++different;
-            ++runtime_moved;
-        } else {
-            ++runtime;
-        }
-        runtime_rel = rel > runtime_rel ? rel : runtime_rel;
-    }
-    // Counts one call of verdict `v` (never kRuntime); `trapped`: both sides
-    // trapped, `other_trap` on other exceptions; `other_flags`: their flags
-    // differ at all.
-    void Take(Verdict v, bool trapped, bool other_trap, bool other_flags) {
+    // Counts one call that both sides answered, of verdict `v` (Compare in
+    // outcome.h; `rel` the move of a call of the C runtime's share), between
+    // the outcomes `a` and `b`. True when the call is a failure: a
+    // difference, other flags, NaN only with --strict-nan, the C runtime's
+    // share with --strict-runtime.
+    bool Count(Verdict v, double rel, const CallOutcome& a, const CallOutcome& b, bool strict_nan,
+               bool strict_runtime) {
+        ++cases;
         switch (v) {
+        case kRuntime:
+            if (strict_runtime) {
+                ++different;
+                ++runtime_moved;
+            } else {
+                ++runtime;
+            }
+            runtime_rel = rel > runtime_rel ? rel : runtime_rel;
+            return strict_runtime;
         case kSame:
-        case kNaNOnly:
+        case kNaNOnly: {
+            const bool trapped = a.trap != 0;
             ++(v == kSame ? same : nan_only);
             traps += trapped ? 1 : 0;
-            trap_other += (trapped && other_trap) ? 1 : 0;
-            quiet_flags += other_flags ? 1 : 0;
-            break;
+            trap_other += (trapped && a.trap != b.trap) ? 1 : 0;
+            quiet_flags +=
+                (!trapped && a.flags_known && b.flags_known && a.flags != b.flags) ? 1 : 0;
+            return v == kNaNOnly && strict_nan;
+        }
         case kFlags:
             ++different;
             ++flags;
-            break;
+            return true;
         default:
             ++different;
-            break;
+            return true;
         }
+    }
+    // A call that stopped a side's worker (a crash, a hang, a changed
+    // floating-point environment, a process started): a difference.
+    void CountStopped() {
+        ++cases;
+        ++different;
     }
 };
 

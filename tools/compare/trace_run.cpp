@@ -9,7 +9,6 @@
 #include "machine_info.h"
 #include "math_import.h"
 #include "replay.h"
-#include "runtime_share.h"
 #include "summary.h"
 #include "trace_info.h"
 #include "vardimox_json.h"
@@ -241,7 +240,6 @@ class TraceRun : public CallSource {
     void Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) override;
     // What side k gave for call i of the batch in `slot`.
     Got Outcome(size_t k, uint32_t slot, uint32_t i) const;
-    Verdict Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const;
     // The trace's side of record `r` (one library against the recording).
     Got Recorded(const Record& r) const {
         Got g;
@@ -290,51 +288,43 @@ bool SameFlagRules(const std::string& a, const std::string& b) {
     return family(a) == family(b);
 }
 
-Verdict TraceRun::Classify(const Record& r, const Got& ga, const Got& gb, double* rel) const {
-    *rel = 0;
-    // A trap is the same as a trap (Compare in outcome.h).
-    if (ga.trap != 0 || gb.trap != 0) {
-        return (ga.trap != 0 && gb.trap != 0) ? kSame : kDifferent;
+// A side's outcome of record `r` as the one rule set reads it (outcome.h):
+// the result doubles, always written, then the records, written where their
+// bits changed (a constructor's object has no contents before; it is always
+// written).
+CallOutcome OfRecord(const Record& r, const Got& g) {
+    CallOutcome c;
+    c.ret = g.out.ret;
+    for (unsigned i = 0; i < r.layout.nresult && c.count < 8; ++i) {
+        c.written |= static_cast<uint8_t>(1u << c.count);
+        c.after[c.count++] = g.out.res[i];
     }
-    if (ga.guard != 0 || gb.guard != 0) {
-        return kDifferent;
+    for (unsigned i = 0; i < r.layout.nafter && c.count < 8; ++i) {
+        const bool wrote = i >= r.layout.nbefore || g.out.after[i] != r.before[i];
+        c.written |= static_cast<uint8_t>((wrote ? 1u : 0u) << c.count);
+        c.after[c.count++] = g.out.after[i];
     }
-    const Record::Out& a = ga.out;
-    const Record::Out& b = gb.out;
-    const vxtrace::Verdict v = vxtrace::Compare(r, a, b);
-    if (v == vxtrace::kSame || v == vxtrace::kNaNOnly) {
-        const Verdict bits = v == vxtrace::kSame ? kSame : kNaNOnly;
-        if (!ga.flags_known || !gb.flags_known) {
-            return bits;
-        }
-        return WithFlags(bits, ga.flags, gb.flags, Compared(o_));
-    }
-    // The C runtime's share (runtime_share.h): only where the two sides'
-    // atan and cos may rightly differ.
-    double values[6];
-    for (int i = 0; i < 6; ++i) {
-        values[i] = D(r.values[i]);
-    }
-    if (notes_.runtime_why.empty() || r.entry != vxtrace::kIntersectCircles ||
-        !RuntimeShare(values, a.ret, b.ret, a.after, b.after, r.layout.nafter, rel)) {
-        return kDifferent;
-    }
-    return kRuntime;
+    c.guard = g.guard;
+    c.flags = g.flags;
+    c.flags_known = g.flags_known;
+    c.trap = g.trap;
+    return c;
 }
 
 void TraceRun::CountRecord(const Record& r, const Got& a, const Got& b) {
-    double rel = 0;
-    const Verdict c = Classify(r, a, b, &rel);
-    Tally& t = tally_[r.entry];
-    ++t.cases;
-    if (c == kRuntime) {
-        t.CountRuntime(rel, o_.strict_runtime);
-    } else {
-        t.Take(c, a.trap != 0, a.trap != b.trap,
-               a.trap == 0 && a.flags_known && b.flags_known && a.flags != b.flags);
+    double values[7];
+    for (int i = 0; i < 7; ++i) {
+        values[i] = D(r.values[i]);
     }
-    const bool counts = c == kDifferent || c == kFlags || (c == kNaNOnly && o_.strict_nan) ||
-                        (c == kRuntime && o_.strict_runtime);
+    CallRules rules;
+    rules.flags = Compared(o_);
+    rules.runtimes_differ = !notes_.runtime_why.empty();
+    const CallOutcome ca = OfRecord(r, a);
+    const CallOutcome cb = OfRecord(r, b);
+    double rel = 0;
+    const bool has_int = vxtrace::kShapes[r.entry].result == vxtrace::kResInt;
+    const Verdict c = Compare(r.entry, has_int, values, ca, cb, rules, &rel);
+    const bool counts = tally_[r.entry].Count(c, rel, ca, cb, o_.strict_nan, o_.strict_runtime);
     if (counts) {
         ++failing_;
     }
@@ -523,9 +513,7 @@ void TraceRun::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& sto
     // The record stopped a side: a difference, reported in full.
     const Record& rec = batch_[slot][done_[slot] + i];
     found_ = true;
-    Tally& t = tally_[rec.entry];
-    ++t.cases;
-    ++t.different;
+    tally_[rec.entry].CountStopped();
     ++failing_;
     for (const Stopped& s : stopped) {
         Failure f;

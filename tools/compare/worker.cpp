@@ -11,6 +11,7 @@
 #include "machine.h"
 
 #include <chrono>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -305,6 +306,15 @@ double Now() {
 }
 
 Worker::Worker(const std::string& path) : path_(path) {}
+
+void Worker::PrepareShared() {
+    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
+    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
+    shared_->mode = mode_;
+    shared_->apply_env = apply_env_;
+    shared_->spec = spec_;
+    shared_->batch = batch_;
+}
 
 void Worker::Request(uint64_t seed, uint64_t first, uint32_t count, uint32_t slot) {
     shared_->slot = slot;

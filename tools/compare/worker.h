@@ -147,6 +147,9 @@ class Worker {
     Wait Poll();
     // Hands the request written into the shared memory to the worker.
     void SignalRequest();
+    // Before a start: the shared memory's header cleared (the outcomes stay)
+    // and what the new worker is to load and run written into it.
+    void PrepareShared();
 
     std::string path_;
     uint32_t mode_ = kModeCases;

@@ -153,12 +153,7 @@ bool Worker::Start(std::string* error) {
         }
         shared_ = static_cast<Shared*>(p);
     }
-    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
-    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
-    shared_->mode = mode_;
-    shared_->apply_env = apply_env_;
-    shared_->spec = spec_;
-    shared_->batch = batch_;
+    PrepareShared();
     replies_seen_ = 0;
     std::fflush(stdout);
     std::fflush(stderr);

@@ -149,12 +149,7 @@ bool Worker::Start(std::string* error) {
             }
         }
     }
-    std::memset(static_cast<void*>(shared_), 0, offsetof(Shared, out));
-    std::snprintf(shared_->path, sizeof shared_->path, "%s", path_.c_str());
-    shared_->mode = mode_;
-    shared_->apply_env = apply_env_;
-    shared_->spec = spec_;
-    shared_->batch = batch_;
+    PrepareShared();
     ResetEvent(request_);
     ResetEvent(reply_);
     char exe[MAX_PATH];

@@ -6,51 +6,6 @@
 
 namespace vxtrace {
 
-namespace {
-
-bool IsNaN(uint64_t u) {
-    return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
-}
-
-} // namespace
-
-Verdict Compare(const Record& r, const Record::Out& a, const Record::Out& b) {
-    if (kShapes[r.entry].result == kResInt && a.ret != b.ret) {
-        return kDifferent;
-    }
-    Verdict v = kSame;
-    auto one = [&](uint64_t x, uint64_t y) {
-        if (x == y) {
-            return true;
-        }
-        if (IsNaN(x) && IsNaN(y)) {
-            v = kNaNOnly;
-            return true;
-        }
-        return false;
-    };
-    for (unsigned i = 0; i < r.layout.nresult; ++i) {
-        if (!one(a.res[i], b.res[i])) {
-            return kDifferent;
-        }
-    }
-    // A NaN in a record counts as "NaN only" only where both sides wrote it:
-    // a record left holding the host's NaN against one written over is a
-    // difference. (A constructor's object has no contents before; it is
-    // always written.)
-    for (unsigned i = 0; i < r.layout.nafter; ++i) {
-        if (a.after[i] == b.after[i]) {
-            continue;
-        }
-        const bool wrote_a = r.layout.nbefore == 0 || a.after[i] != r.before[i];
-        const bool wrote_b = r.layout.nbefore == 0 || b.after[i] != r.before[i];
-        if (!wrote_a || !wrote_b || !one(a.after[i], b.after[i])) {
-            return kDifferent;
-        }
-    }
-    return v;
-}
-
 const char* ValueName(uint8_t entry, unsigned i) {
     return vxentry::kInfo[entry].value_labels[i];
 }

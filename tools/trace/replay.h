@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Vardimox authors
 //
-// What a replayed call's outputs are against the recorded ones or another
-// build's, bit for bit, and the names of a record's parts. vardimox-compare
-// --trace runs the calls in its workers (tools/compare/trace_run.h).
+// The names of a record's parts, as the replay of a trace shows them.
+// vardimox-compare --trace runs the calls in its workers and compares them
+// by the rules it compares generated cases by (tools/compare/outcome.h).
 #ifndef VARDIMOX_TOOLS_TRACE_REPLAY_H
 #define VARDIMOX_TOOLS_TRACE_REPLAY_H
 
@@ -12,11 +12,6 @@
 #include <string>
 
 namespace vxtrace {
-
-// The same bits; NaN on both sides that differ only in sign or payload; or
-// a real difference.
-enum Verdict { kSame, kNaNOnly, kDifferent };
-Verdict Compare(const Record& r, const Record::Out& a, const Record::Out& b);
 
 // The labels of a record's by-value doubles, of its records (before and
 // after the call) and of its result doubles.
