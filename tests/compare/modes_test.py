@@ -6,11 +6,15 @@
 # calls of a generated run (case_host makes them, one per case, with the
 # worker's records), recorded from LIB through the recording library and
 # replayed on each fixture, give the table and the result that comparing
-# LIB with that fixture on the generated cases gives.
-#   modes_test.py --host H --recorder R --lib L --compare C --work W FIXTURE...
+# LIB with that fixture on the generated cases gives. A fixture that stops
+# the worker (--fault=FIXTURE|OPTIONS: a crash, a hang, with the options
+# both runs take) must also stop it on the same call, with the same words.
+#   modes_test.py --host H --recorder R --lib L --compare C --work W
+#                 [--fault=FIXTURE|OPTIONS]... FIXTURE...
 import argparse
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
@@ -25,10 +29,19 @@ def table(out):
     return {e["name"]: tuple(e[k] for k in COLUMNS) for e in js["entry_points"]}, js["result"]
 
 
+def stops(out):
+    # The calls that stopped a worker: which side, which call, and what it
+    # did, in words that name a case or a record alike.
+    return [(f["library"], f.get("index", f.get("record")),
+             re.sub(r" on (case|record) [0-9]+", " on call", f["what"]))
+            for f in json.loads(out)["failures"]]
+
+
 def main():
     ap = argparse.ArgumentParser()
     for opt in ("host", "recorder", "lib", "compare", "work"):
         ap.add_argument("--" + opt, required=True)
+    ap.add_argument("--fault", action="append", default=[], metavar="FIXTURE|OPTIONS")
     ap.add_argument("fixtures", nargs="+")
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -42,10 +55,13 @@ def main():
                           "VARDIMOX_RECORD_FILE": trace}).stdout
     if got != want:
         vxtest.fail("the recorded host got other results: %s against %s" % (got, want))
-    for fixture in a.fixtures:
+    runs = [(f, []) for f in a.fixtures] + [(f, o.split()) for f, _, o in
+                                            (x.rpartition("|") for x in a.fault)]
+    for fixture, options in runs:
         cases = vxtest.run([a.compare, a.lib, fixture, "--seed", SEED, "--cases", CASES,
-                            "--json"], expect=(0, 1))
-        replay = vxtest.run([a.compare, "--trace", trace, fixture, "--json"], expect=(0, 1))
+                            "--json"] + options, expect=(0, 1))
+        replay = vxtest.run([a.compare, "--trace", trace, fixture, "--json"] + options,
+                            expect=(0, 1))
         tc, rc = table(cases.stdout)
         tt, rt = table(replay.stdout)
         name = os.path.basename(fixture)
@@ -58,8 +74,14 @@ def main():
                     if tc.get(n) != tt.get(n)]
             vxtest.fail("%s: generated cases give %s (exit %d), their trace %s (exit %d):\n%s" % (
                 name, rc, cases.returncode, rt, replay.returncode, "\n".join(rows)))
-        print("%s: one table and one verdict (%s) in both modes, %d calls" % (
-            name, rc, sum(t[0] for t in tc.values())))
+        sc, st = stops(cases.stdout), stops(replay.stdout)
+        if sc != st:
+            vxtest.fail("%s: the generated cases stop a worker at %s, their trace at %s" % (
+                name, sc, st))
+        if options and not sc:
+            vxtest.fail("%s %s: no call stopped a worker" % (name, " ".join(options)))
+        print("%s: one table and one verdict (%s) in both modes, %d calls, %d stopped" % (
+            name, rc, sum(t[0] for t in tc.values()), len(sc)))
     print("ok")
 
 
