@@ -4,7 +4,8 @@
 // What one call of one entry point produced, as a worker hands it to the
 // tool: the return value, and for every record the call may touch the bits
 // it held before the call and after it. A worker writes these into memory
-// the tool shares with it, so they hold no pointers.
+// the tool shares with it, so they hold no pointers. And the one comparison
+// of two sides' outcomes, which generated cases and replayed traces share.
 #ifndef VARDIMOX_TOOLS_COMPARE_OUTCOME_H
 #define VARDIMOX_TOOLS_COMPARE_OUTCOME_H
 
@@ -97,20 +98,20 @@ struct CallOutcome {
 // flags are no one call's (a batch library).
 CallOutcome OfCase(const Outcome& o, bool flags_known);
 
-// The call both sides made: its entry point (Kind; the trace numbers entry
-// points the same), whether it returns an int, its by-value doubles in
-// parameter order (for IntersectCircles x1, y1, r1, x2, y2, r2), and what is
-// held against each other: the exception flags compared (ComparedFlags, 0
-// for the bits alone), and whether the two sides' atan and cos are known to
-// differ (RuntimeDiffers: another C runtime, another CPU), the one condition
-// under which the C runtime's share is set apart.
+// What a run holds its two sides to: the exception flags compared
+// (ComparedFlags, 0 for the bits alone), and whether the two sides' atan and
+// cos are known to differ (RuntimeDiffers: another C runtime, another CPU),
+// the one condition under which the C runtime's share is set apart.
 struct CallRules {
     uint8_t flags = 0;
     bool runtimes_differ = false;
 };
 
 // The one rule set of vardimox-compare, for generated cases and replayed
-// traces alike:
+// traces alike, on one call both sides made: its entry point (Kind; a
+// trace numbers entry points the same), whether it returns an int, and its
+// by-value doubles in parameter order (for IntersectCircles x1, y1, r1, x2,
+// y2, r2):
 // - a trap against a trap is the same; a trap against a return differs;
 // - a guard record overwritten, another record count, or another int result
 //   differs;
