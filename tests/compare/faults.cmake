@@ -90,10 +90,10 @@ fault_case(hang hang "--cases 100000 --timeout 2" 1
   "B did not return from IntersectCircleLine on case [0-9]+ within 2 s\n")
 # Each environment's row counts every case, those that stopped a worker
 # (a crash, a hang) among them (fault_test.cmake, ROWS).
-fault_case(crash-environments crash "--cases 20000 --keep-going --environment nearest,up --json" 1
-  ROWS)
-fault_case(hang-environments hang "--cases 10000 --keep-going --timeout 1 --environment down,zero --json" 1
-  ROWS)
+fault_case(crash-environments crash
+  "--cases 20000 --keep-going --environment nearest,up --json" 1 ROWS)
+fault_case(hang-environments hang
+  "--cases 10000 --keep-going --timeout 2 --environment down,zero --json" 1 ROWS)
 fault_case(write-past past "--cases 20000" 1
   "wrote past slot 1   <- outside its records")
 fault_case(write-reference ref "--cases 20000" 1
