@@ -21,10 +21,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vardimox_arch.h>
+
 #include "trace_format.h"
 
-#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
-    (defined(__GNUC__) || defined(__clang__))
+#if VXA_X86 && VXA_GNU_ASM
 #define VXTRACE_HW_CRC 1
 #endif
 
@@ -84,7 +85,7 @@ inline bool CpuHasSse42() {
 
 // The instruction reads its words in the machine's byte order, which is the
 // format's on every x86.
-#if defined(__x86_64__) || defined(_M_X64)
+#if VXA_X86_64
 typedef uint64_t CrcWord;
 __attribute__((target("sse4.2"))) inline uint32_t CrcStep(uint32_t c, const unsigned char* p) {
     uint64_t v;

@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vardimox_arch.h>
+
 namespace vxtrace {
 
 // The platform and the processor a trace header names (and the tools hold a
@@ -24,19 +26,7 @@ constexpr const char* kOwnPlatform = "linux";
 #else
 constexpr const char* kOwnPlatform = "unix";
 #endif
-#if defined(__x86_64__) || defined(_M_X64)
-constexpr const char* kOwnArch = "x86_64";
-#elif defined(__i386__) || defined(_M_IX86)
-constexpr const char* kOwnArch = "x86";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-constexpr const char* kOwnArch = "aarch64";
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-constexpr const char* kOwnArch = "ppc64le";
-#elif defined(__s390x__)
-constexpr const char* kOwnArch = "s390x";
-#else
-constexpr const char* kOwnArch = "unknown";
-#endif
+constexpr const char* kOwnArch = VXA_ARCH_NAME;
 
 // The features, as bits of the header's u32; a feature that needs the
 // operating system's support (the AVX state) counts only with it.
@@ -53,7 +43,7 @@ constexpr int kCpuFeatureCount = 7;
 constexpr const char* kCpuFeatureNames[kCpuFeatureCount] = {"sse2", "sse4.1", "sse4.2", "avx",
                                                             "avx2", "fma",    "avx512f"};
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if VXA_X86 && VXA_GNU_ASM
 inline void Cpuid(uint32_t leaf, uint32_t sub, uint32_t r[4]) {
     uint32_t a = leaf, b, c = sub, d;
     __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <vardimox_entries.h>
+#include <vardimox_fp_raw.h>
 
 namespace vxtrace {
 
@@ -218,7 +219,7 @@ static_assert(kMaxRecord < 256, "a record's length must fit its byte");
 // DAZ, the exception masks, rounding, FTZ) in the high 16; 0 where it is not
 // recorded (other processors). Never the sticky status flags.
 inline uint32_t PackFpEnv(uint16_t x87, uint32_t mxcsr) {
-    return (static_cast<uint32_t>(mxcsr & 0xffc0u) << 16) | x87;
+    return (static_cast<uint32_t>(mxcsr & vxfp::kMxcsrControl) << 16) | x87;
 }
 
 // The sticky floating-point exception flags one call raised, in the same
@@ -240,10 +241,24 @@ enum FpFlag : uint8_t {
 constexpr uint8_t kFpTrapFlags = kFpInvalid | kFpDivByZero | kFpOverflow;
 constexpr uint8_t kFpAll = 63;
 
-// FpFlag from MXCSR's sticky bits (0 IE, 1 DE, 2 ZE, 3 OE, 4 UE, 5 PE).
-inline uint8_t FpFlagsOfMxcsr(uint32_t mxcsr) {
+// FpFlag from MXCSR's sticky bits (0 IE, 1 DE, 2 ZE, 3 OE, 4 UE, 5 PE), or
+// from the x87 status word's, which are the same; and back.
+constexpr uint8_t FpFlagsOfMxcsr(uint32_t mxcsr) {
     return static_cast<uint8_t>((mxcsr & 1u) | ((mxcsr >> 1) & 0x1eu) | ((mxcsr & 2u) << 4));
 }
+constexpr uint32_t MxcsrOfFpFlags(uint8_t f) {
+    return (f & 1u) | ((f & 0x1eu) << 1) | ((f & 0x20u) >> 4);
+}
+constexpr bool FpFlagsRoundTrip() {
+    for (unsigned f = 0; f <= kFpAll; ++f) {
+        if (FpFlagsOfMxcsr(MxcsrOfFpFlags(static_cast<uint8_t>(f))) != f) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(FpFlagsRoundTrip() && MxcsrOfFpFlags(kFpDenormal) == 2u,
+              "every FpFlag is one x86 flag bit, and back");
 
 // Little-endian stores and loads, byte by byte: the same bytes on every host.
 inline void Put32(unsigned char* p, uint32_t v) {

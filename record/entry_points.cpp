@@ -40,13 +40,13 @@ CFloatPoint::CFloatPoint(void) {
     Ready();
     Frame f;
     Begin(&f, vxtrace::kCtorVoid, 0);
-    g_target.ctor_void(this VXR_EDX_ARG);
+    g_target.ctor_void(this VXA_EDX_ARG);
     AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
         vxrec::Raw s = Canary();
-        g_cand.ctor_void(vxrec::AsP(&s) VXR_EDX_ARG);
+        g_cand.ctor_void(vxrec::AsP(&s) VXA_EDX_ARG);
         Gather(&c, 0, &s);
     }
     End(&f, t, g_shadow ? &c : nullptr);
@@ -58,13 +58,13 @@ CFloatPoint::CFloatPoint(double x_, double y_) {
     Begin(&f, vxtrace::kCtorDD, 0);
     vxrec::Value(&f, 0, x_);
     vxrec::Value(&f, 1, y_);
-    g_target.ctor_dd(this VXR_EDX_ARG, x_, y_);
+    g_target.ctor_dd(this VXA_EDX_ARG, x_, y_);
     AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
         vxrec::Raw s = Canary();
-        g_cand.ctor_dd(vxrec::AsP(&s) VXR_EDX_ARG, x_, y_);
+        g_cand.ctor_dd(vxrec::AsP(&s) VXA_EDX_ARG, x_, y_);
         Gather(&c, 0, &s);
     }
     End(&f, t, g_shadow ? &c : nullptr);
@@ -75,13 +75,13 @@ CFloatPoint::CFloatPoint(int x_, int unused, int y_) {
     Frame f;
     Begin(&f, vxtrace::kCtorIII, 0);
     vxrec::Ints(&f, x_, unused, y_);
-    g_target.ctor_iii(this VXR_EDX_ARG, x_, unused, y_);
+    g_target.ctor_iii(this VXA_EDX_ARG, x_, unused, y_);
     AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
         vxrec::Raw s = Canary();
-        g_cand.ctor_iii(vxrec::AsP(&s) VXR_EDX_ARG, x_, unused, y_);
+        g_cand.ctor_iii(vxrec::AsP(&s) VXA_EDX_ARG, x_, unused, y_);
         Gather(&c, 0, &s);
     }
     End(&f, t, g_shadow ? &c : nullptr);
@@ -127,14 +127,14 @@ CFloatPoint& CFloatPoint::operator=(CFloatPoint const& other) {
     Frame f;
     Pair p;
     BeginPair(&f, vxtrace::kAssign, this, &other, &p);
-    CFloatPoint* r = g_target.assign(this VXR_EDX_ARG, &other);
+    CFloatPoint* r = g_target.assign(this VXA_EDX_ARG, &other);
     AfterTarget(&f);
     Outcome t, c;
     t.ret = r == this ? 1 : 0;
     Gather(&t, 0, this);
     Gather(&t, 1, &other);
     if (g_shadow) {
-        CFloatPoint* cr = g_cand.assign(p.pself VXR_EDX_ARG, p.pother);
+        CFloatPoint* cr = g_cand.assign(p.pself VXA_EDX_ARG, p.pother);
         c.ret = cr == p.pself ? 1 : 0;
         Gather(&c, 0, p.pself);
         Gather(&c, 1, p.pother);
@@ -148,14 +148,14 @@ int CFloatPoint::operator==(CFloatPoint& other) {
     Frame f;
     Pair p;
     BeginPair(&f, vxtrace::kEqual, this, &other, &p);
-    const int r = g_target.equal(this VXR_EDX_ARG, &other);
+    const int r = g_target.equal(this VXA_EDX_ARG, &other);
     AfterTarget(&f);
     Outcome t, c;
     t.ret = r;
     Gather(&t, 0, this);
     Gather(&t, 1, &other);
     if (g_shadow) {
-        c.ret = g_cand.equal(p.pself VXR_EDX_ARG, p.pother);
+        c.ret = g_cand.equal(p.pself VXA_EDX_ARG, p.pother);
         Gather(&c, 0, p.pself);
         Gather(&c, 1, p.pother);
     }
@@ -173,7 +173,7 @@ union PointStore {
 
 void SubOf(const vxrec::Fns& fns, CFloatPoint* self, CFloatPoint* other, PointStore* out) {
 #if defined(_WIN32)
-    fns.sub(self VXR_EDX_ARG, &out->p, other);
+    fns.sub(self VXA_EDX_ARG, &out->p, other);
 #else
     CFloatPoint v = fns.sub(self, other);
     VXR_COPY(out->raw, &v, sizeof v);
@@ -211,14 +211,14 @@ double CFloatPoint::Distance(CFloatPoint& other) {
     Frame f;
     Pair p;
     BeginPair(&f, vxtrace::kDistance, this, &other, &p);
-    const double r = g_target.distance(this VXR_EDX_ARG, &other);
+    const double r = g_target.distance(this VXA_EDX_ARG, &other);
     AfterTarget(&f);
     Outcome t, c;
     t.res[0] = vxrec::Bits(&r);
     Gather(&t, 0, this);
     Gather(&t, 1, &other);
     if (g_shadow) {
-        const double s = g_cand.distance(p.pself VXR_EDX_ARG, p.pother);
+        const double s = g_cand.distance(p.pself VXA_EDX_ARG, p.pother);
         c.res[0] = vxrec::Bits(&s);
         Gather(&c, 0, p.pself);
         Gather(&c, 1, p.pother);
@@ -229,7 +229,7 @@ double CFloatPoint::Distance(CFloatPoint& other) {
 
 namespace {
 double Unary(CFloatPoint* self, uint8_t entry,
-             double (VXR_MEMBER* vxrec::Fns::*fn)(CFloatPoint* VXR_EDX)) {
+             double (VXA_MEMBER* vxrec::Fns::*fn)(CFloatPoint* VXA_EDX)) {
     Ready();
     Frame f;
     Begin(&f, entry, 0);
@@ -238,13 +238,13 @@ double Unary(CFloatPoint* self, uint8_t entry,
     if (g_shadow) {
         s = vxrec::CopyOf(self);
     }
-    const double r = (g_target.*fn)(self VXR_EDX_ARG);
+    const double r = (g_target.*fn)(self VXA_EDX_ARG);
     AfterTarget(&f);
     Outcome t, c;
     t.res[0] = vxrec::Bits(&r);
     Gather(&t, 0, self);
     if (g_shadow) {
-        const double cr = (g_cand.*fn)(vxrec::AsP(&s) VXR_EDX_ARG);
+        const double cr = (g_cand.*fn)(vxrec::AsP(&s) VXA_EDX_ARG);
         c.res[0] = vxrec::Bits(&cr);
         Gather(&c, 0, &s);
     }
@@ -272,12 +272,12 @@ void CFloatPoint::SetPoint(double x_, double y_) {
     if (g_shadow) {
         s = vxrec::CopyOf(this);
     }
-    g_target.set_point(this VXR_EDX_ARG, x_, y_);
+    g_target.set_point(this VXA_EDX_ARG, x_, y_);
     AfterTarget(&f);
     Outcome t, c;
     Gather(&t, 0, this);
     if (g_shadow) {
-        g_cand.set_point(vxrec::AsP(&s) VXR_EDX_ARG, x_, y_);
+        g_cand.set_point(vxrec::AsP(&s) VXA_EDX_ARG, x_, y_);
         Gather(&c, 0, &s);
     }
     End(&f, t, g_shadow ? &c : nullptr);

@@ -7,10 +7,10 @@
 
 #if defined(_WIN32)
 extern "C" {
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, unsigned long, unsigned long, void*,
-                                                  unsigned long, unsigned long, void*);
-__declspec(dllimport) int __stdcall ReadFile(void*, void*, unsigned long, unsigned long*, void*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
+__declspec(dllimport) void* VXA_WINAPI CreateFileA(const char*, unsigned long, unsigned long, void*,
+                                                   unsigned long, unsigned long, void*);
+__declspec(dllimport) int VXA_WINAPI ReadFile(void*, void*, unsigned long, unsigned long*, void*);
+__declspec(dllimport) int VXA_WINAPI CloseHandle(void*);
 }
 #else
 #include <fcntl.h>

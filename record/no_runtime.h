@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vardimox_arch.h>
+
 #if defined(__GNUC__) || defined(__clang__)
 #define VXR_COPY(d, s, n) __builtin_memcpy(d, s, n)
 #define VXR_INLINE inline __attribute__((always_inline))
@@ -22,7 +24,7 @@
 #define VXR_INLINE __forceinline
 #define VXR_NOINLINE __declspec(noinline)
 #define VXR_UNLIKELY(x) (x)
-extern "C" void* __cdecl memcpy(void*, const void*, size_t);
+extern "C" void* VXA_CDECL memcpy(void*, const void*, size_t);
 #pragma intrinsic(memcpy)
 #define VXR_COPY(d, s, n) memcpy(d, s, n)
 #endif

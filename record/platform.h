@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vardimox_arch.h>
+
 namespace vxrec {
 
 constexpr size_t kPathMax = 4096;

@@ -416,7 +416,7 @@ void Yield() {
 }
 
 void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
+#if VXA_X86
     __builtin_ia32_pause();
 #endif
 }

@@ -19,39 +19,39 @@ typedef void* HANDLE;
 typedef struct {
     void* ptr;
 } INIT_ONCE;
-typedef BOOL(__stdcall* InitOnceFn)(INIT_ONCE*, void*, void**);
+typedef BOOL(VXA_WINAPI* InitOnceFn)(INIT_ONCE*, void*, void**);
 
-__declspec(dllimport) void* __stdcall LoadLibraryA(const char*);
-__declspec(dllimport) void* __stdcall GetProcAddress(void*, const char*);
-__declspec(dllimport) BOOL __stdcall GetModuleHandleExA(DWORD, const char*, void**);
-__declspec(dllimport) DWORD __stdcall GetModuleFileNameA(void*, char*, DWORD);
-__declspec(dllimport) DWORD __stdcall GetEnvironmentVariableA(const char*, char*, DWORD);
-__declspec(dllimport) HANDLE
-    __stdcall CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
-__declspec(dllimport) BOOL __stdcall ReadFile(HANDLE, void*, DWORD, DWORD*, void*);
-__declspec(dllimport) BOOL __stdcall WriteFile(HANDLE, const void*, DWORD, DWORD*, void*);
-__declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE);
-__declspec(dllimport) DWORD __stdcall GetLastError(void);
-__declspec(dllimport) DWORD
-    __stdcall FormatMessageA(DWORD, const void*, DWORD, DWORD, char*, DWORD, void*);
-__declspec(dllimport) void __stdcall GetSystemTimeAsFileTime(DWORD*);
-__declspec(dllimport) DWORD __stdcall GetCurrentProcessId(void);
-__declspec(dllimport) void __stdcall OutputDebugStringA(const char*);
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
-__declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
-__declspec(dllimport) BOOL __stdcall TerminateProcess(HANDLE, unsigned);
-__declspec(dllimport) void* __stdcall VirtualAlloc(void*, size_t, DWORD, DWORD);
-__declspec(dllimport) BOOL __stdcall VirtualFree(void*, size_t, DWORD);
-__declspec(dllimport) DWORD __stdcall TlsAlloc(void);
-__declspec(dllimport) void* __stdcall TlsGetValue(DWORD);
-__declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD, void*);
-__declspec(dllimport) BOOL __stdcall InitOnceExecuteOnce(INIT_ONCE*, InitOnceFn, void*, void**);
-__declspec(dllimport) BOOL __stdcall SwitchToThread(void);
-__declspec(dllimport) BOOL __stdcall FreeLibrary(void*);
-__declspec(dllimport) BOOL __stdcall TlsFree(DWORD);
-__declspec(dllimport) DWORD __stdcall GetFileType(HANDLE);
-__declspec(dllimport) DWORD __stdcall GetFileAttributesA(const char*);
+__declspec(dllimport) void* VXA_WINAPI LoadLibraryA(const char*);
+__declspec(dllimport) void* VXA_WINAPI GetProcAddress(void*, const char*);
+__declspec(dllimport) BOOL VXA_WINAPI GetModuleHandleExA(DWORD, const char*, void**);
+__declspec(dllimport) DWORD VXA_WINAPI GetModuleFileNameA(void*, char*, DWORD);
+__declspec(dllimport) DWORD VXA_WINAPI GetEnvironmentVariableA(const char*, char*, DWORD);
+__declspec(dllimport) HANDLE VXA_WINAPI
+    CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
+__declspec(dllimport) BOOL VXA_WINAPI ReadFile(HANDLE, void*, DWORD, DWORD*, void*);
+__declspec(dllimport) BOOL VXA_WINAPI WriteFile(HANDLE, const void*, DWORD, DWORD*, void*);
+__declspec(dllimport) BOOL VXA_WINAPI CloseHandle(HANDLE);
+__declspec(dllimport) DWORD VXA_WINAPI GetLastError(void);
+__declspec(dllimport) DWORD VXA_WINAPI
+    FormatMessageA(DWORD, const void*, DWORD, DWORD, char*, DWORD, void*);
+__declspec(dllimport) void VXA_WINAPI GetSystemTimeAsFileTime(DWORD*);
+__declspec(dllimport) DWORD VXA_WINAPI GetCurrentProcessId(void);
+__declspec(dllimport) void VXA_WINAPI OutputDebugStringA(const char*);
+__declspec(dllimport) HANDLE VXA_WINAPI GetStdHandle(DWORD);
+__declspec(dllimport) __declspec(noreturn) void VXA_WINAPI ExitProcess(unsigned);
+__declspec(dllimport) HANDLE VXA_WINAPI GetCurrentProcess(void);
+__declspec(dllimport) BOOL VXA_WINAPI TerminateProcess(HANDLE, unsigned);
+__declspec(dllimport) void* VXA_WINAPI VirtualAlloc(void*, size_t, DWORD, DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI VirtualFree(void*, size_t, DWORD);
+__declspec(dllimport) DWORD VXA_WINAPI TlsAlloc(void);
+__declspec(dllimport) void* VXA_WINAPI TlsGetValue(DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI TlsSetValue(DWORD, void*);
+__declspec(dllimport) BOOL VXA_WINAPI InitOnceExecuteOnce(INIT_ONCE*, InitOnceFn, void*, void**);
+__declspec(dllimport) BOOL VXA_WINAPI SwitchToThread(void);
+__declspec(dllimport) BOOL VXA_WINAPI FreeLibrary(void*);
+__declspec(dllimport) BOOL VXA_WINAPI TlsFree(DWORD);
+__declspec(dllimport) DWORD VXA_WINAPI GetFileType(HANDLE);
+__declspec(dllimport) DWORD VXA_WINAPI GetFileAttributesA(const char*);
 
 // The compiler references _fltused from every object that uses floating
 // point; the C runtime's start-up code normally defines it.
@@ -61,14 +61,14 @@ int _fltused = 0;
 // these; without the C runtime they are the DLL's own. Written through
 // volatile pointers so that the compiler cannot turn the loops back into
 // calls of themselves.
-void* __cdecl memset(void* d, int c, size_t n) {
+void* VXA_CDECL memset(void* d, int c, size_t n) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(d);
     while (n-- > 0) {
         *p++ = static_cast<unsigned char>(c);
     }
     return d;
 }
-void* __cdecl memcpy(void* d, const void* s, size_t n) {
+void* VXA_CDECL memcpy(void* d, const void* s, size_t n) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(d);
     const unsigned char* q = static_cast<const unsigned char*>(s);
     while (n-- > 0) {
@@ -120,7 +120,7 @@ void SystemMessage(DWORD code, const char* file, char* out, size_t size) {
     }
 }
 
-BOOL __stdcall RunInit(INIT_ONCE*, void*, void**) {
+BOOL VXA_WINAPI RunInit(INIT_ONCE*, void*, void**) {
     g_init();
     return 1;
 }
@@ -380,7 +380,7 @@ void Pause() {
 
 } // namespace vxrec
 
-extern "C" int __stdcall DllMain(void* module, unsigned long reason, void* reserved) {
+extern "C" int VXA_WINAPI DllMain(void* module, unsigned long reason, void* reserved) {
     switch (reason) {
     case 1: // DLL_PROCESS_ATTACH
         vxrec::g_module = module;

@@ -21,23 +21,14 @@
 #include "platform.h"
 #include "settings.h"
 #include "trace_format.h"
+#include "vardimox_fp_raw.h"
 
-// The recorder passes the host's doubles on bit for bit. On 32-bit x86 a
-// compiler that uses the x87 unit copies them with fld/fstp, which makes a
-// signalling NaN quiet (the target and the host then get other bits) and
-// raises the x87 invalid flag in the host: the build must use SSE2, as the
-// library's does (record/CMakeLists.txt).
-#if defined(_M_IX86) && defined(_MSC_VER) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+// The recorder passes the host's doubles on bit for bit: it is built with
+// SSE2 doubles, as the library is (record/CMakeLists.txt), and refuses to be
+// built with doubles on the x87 unit (vardimox_arch.h says why).
+#if VXA_WIDE_DOUBLES
 #error "the recording library must be built with SSE2 doubles (/arch:SSE2, or -msse2 -mfpmath=sse)"
 #endif
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-#error "the recording library must be built with SSE2 doubles (-msse2 -mfpmath=sse on 32-bit x86)"
-#endif
-
-// The calling conventions of the entry points (tools/entry/vardimox_entries.h).
-#define VXR_MEMBER VXE_MEMBER
-#define VXR_EDX VXE_EDX
-#define VXR_EDX_ARG VXE_EDX_ARG
 
 namespace vxrec {
 
@@ -72,26 +63,22 @@ inline uint32_t Crc(uint32_t crc, const unsigned char* p, size_t n) {
 }
 
 // The floating-point state of the calling thread on x86 (GCC, clang and
-// clang-cl): MXCSR and the x87 control word. Elsewhere nothing is read or
-// set, and the trace records neither the environment nor the flags.
-#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) &&           \
-    (defined(__GNUC__) || defined(__clang__))
+// clang-cl): MXCSR and the x87 control word, read and written as they are
+// (vardimox_fp_raw.h). Elsewhere nothing is read or set, and the trace
+// records neither the environment nor the flags.
+#if VXFP_MXCSR && VXFP_X87
 #define VXR_FP_STATE 1
 inline uint32_t ReadCsr() {
-    uint32_t csr;
-    __asm__ volatile("stmxcsr %0" : "=m"(csr));
-    return csr;
+    return vxfp::ReadMxcsr();
 }
 inline void WriteCsr(uint32_t csr) {
-    __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+    vxfp::WriteMxcsr(csr);
 }
 inline uint16_t ReadCw() {
-    uint16_t cw;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
-    return cw;
+    return vxfp::ReadX87Control();
 }
 inline void WriteCw(uint16_t cw) {
-    __asm__ volatile("fldcw %0" : : "m"(cw));
+    vxfp::WriteX87Control(cw);
 }
 #else
 #define VXR_FP_STATE 0
@@ -105,7 +92,7 @@ inline uint16_t ReadCw() {
 inline void WriteCw(uint16_t) {}
 #endif
 // MXCSR's sticky exception flags.
-constexpr uint32_t kCsrSticky = 0x3f;
+constexpr uint32_t kCsrSticky = vxfp::kX86Flags;
 
 // Loads a build of the library and binds its entry points, or ends the
 // host with a message.

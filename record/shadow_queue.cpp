@@ -68,26 +68,26 @@ void RunCandidate(const Fns& c, const unsigned char* r, Outcome* o) {
     }
     switch (entry) {
     case kCtorVoid:
-        c.ctor_void(self VXR_EDX_ARG);
+        c.ctor_void(self VXA_EDX_ARG);
         break;
     case kCtorDD:
-        c.ctor_dd(self VXR_EDX_ARG, d[0], d[1]);
+        c.ctor_dd(self VXA_EDX_ARG, d[0], d[1]);
         break;
     case kCtorIII:
-        c.ctor_iii(self VXR_EDX_ARG, static_cast<int>(Get32(r + l.ints)),
+        c.ctor_iii(self VXA_EDX_ARG, static_cast<int>(Get32(r + l.ints)),
                    static_cast<int>(Get32(r + l.ints + 4)),
                    static_cast<int>(Get32(r + l.ints + 8)));
         break;
     case kAssign:
-        o->ret = c.assign(self VXR_EDX_ARG, other) == self ? 1 : 0;
+        o->ret = c.assign(self VXA_EDX_ARG, other) == self ? 1 : 0;
         break;
     case kEqual:
-        o->ret = c.equal(self VXR_EDX_ARG, other);
+        o->ret = c.equal(self VXA_EDX_ARG, other);
         break;
     case kSub: {
         Pt p;
 #if defined(_WIN32)
-        c.sub(self VXR_EDX_ARG, &p.p, other);
+        c.sub(self VXA_EDX_ARG, &p.p, other);
 #else
         const CFloatPoint v = c.sub(self, other);
         VXR_COPY(&p.raw, &v, sizeof v);
@@ -97,19 +97,19 @@ void RunCandidate(const Fns& c, const unsigned char* r, Outcome* o) {
         break;
     }
     case kDistance: {
-        const double v = c.distance(self VXR_EDX_ARG, other);
+        const double v = c.distance(self VXA_EDX_ARG, other);
         VXR_COPY(&o->res[0], &v, 8);
         break;
     }
     case kModulo:
     case kModuloSquare: {
         const double v =
-            entry == kModulo ? c.modulo(self VXR_EDX_ARG) : c.modulo_square(self VXR_EDX_ARG);
+            entry == kModulo ? c.modulo(self VXA_EDX_ARG) : c.modulo_square(self VXA_EDX_ARG);
         VXR_COPY(&o->res[0], &v, 8);
         break;
     }
     case kSetPoint:
-        c.set_point(self VXR_EDX_ARG, d[0], d[1]);
+        c.set_point(self VXA_EDX_ARG, d[0], d[1]);
         break;
     case kValidPoints:
         o->ret = c.valid(d[0], d[1], d[2], d[3], d[4], d[5]);
@@ -246,7 +246,7 @@ bool ServeShadowQueue(const char* trace) {
         // The call's environment: its control bits, no sticky flag; set
         // only when it changes (or the candidate changed it), since each
         // write costs as much as a call.
-        const uint32_t csr = (env >> 16) & 0xffc0u;
+        const uint32_t csr = (env >> 16) & vxfp::kMxcsrControl;
         const uint16_t cw = static_cast<uint16_t>(env & 0xffffu);
         if (env != 0 && env != current) {
             WriteCsr(csr);
@@ -255,7 +255,7 @@ bool ServeShadowQueue(const char* trace) {
         }
         Outcome c;
         RunCandidate(cand, r, &c);
-        if (env != 0 && ((ReadCsr() & 0xffc0u) != csr || ReadCw() != cw)) {
+        if (env != 0 && ((ReadCsr() & vxfp::kMxcsrControl) != csr || ReadCw() != cw)) {
             Add(&s->fp_changed, 1);
             current = 0;
         }

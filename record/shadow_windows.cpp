@@ -22,7 +22,7 @@ typedef int BOOL;
 typedef unsigned long DWORD;
 typedef unsigned short WORD;
 typedef void* HANDLE;
-typedef long(__stdcall* VectoredHandler)(void*);
+typedef long(VXA_WINAPI* VectoredHandler)(void*);
 
 struct VxSecurityAttributes {
     DWORD length;
@@ -69,33 +69,33 @@ struct VxJobLimits {
     uintptr_t peak_job_memory;
 };
 
-__declspec(dllimport) HANDLE
-    __stdcall CreateFileMappingA(HANDLE, VxSecurityAttributes*, DWORD, DWORD, DWORD, const char*);
-__declspec(dllimport) void* __stdcall MapViewOfFile(HANDLE, DWORD, DWORD, DWORD, size_t);
-__declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE);
-__declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD);
-__declspec(dllimport) BOOL
-    __stdcall DuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD);
-__declspec(dllimport) BOOL
-    __stdcall InitializeProcThreadAttributeList(void*, DWORD, DWORD, size_t*);
-__declspec(dllimport) BOOL
-    __stdcall UpdateProcThreadAttribute(void*, DWORD, uintptr_t, void*, size_t, void*, size_t*);
-__declspec(dllimport) void __stdcall DeleteProcThreadAttributeList(void*);
-__declspec(dllimport) BOOL
-    __stdcall CreateProcessA(const char*, char*, VxSecurityAttributes*, VxSecurityAttributes*, BOOL,
-                             DWORD, void*, const char*, VxStartupInfo*, VxProcessInformation*);
-__declspec(dllimport) HANDLE __stdcall CreateJobObjectA(VxSecurityAttributes*, const char*);
-__declspec(dllimport) BOOL __stdcall SetInformationJobObject(HANDLE, int, void*, DWORD);
-__declspec(dllimport) BOOL __stdcall AssignProcessToJobObject(HANDLE, HANDLE);
-__declspec(dllimport) DWORD __stdcall WaitForSingleObject(HANDLE, DWORD);
-__declspec(dllimport) BOOL __stdcall TerminateProcess(HANDLE, unsigned);
-__declspec(dllimport) void __stdcall Sleep(DWORD);
+__declspec(dllimport) HANDLE VXA_WINAPI
+    CreateFileMappingA(HANDLE, VxSecurityAttributes*, DWORD, DWORD, DWORD, const char*);
+__declspec(dllimport) void* VXA_WINAPI MapViewOfFile(HANDLE, DWORD, DWORD, DWORD, size_t);
+__declspec(dllimport) BOOL VXA_WINAPI CloseHandle(HANDLE);
+__declspec(dllimport) HANDLE VXA_WINAPI GetCurrentProcess(void);
+__declspec(dllimport) HANDLE VXA_WINAPI GetStdHandle(DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI
+    DuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI
+    InitializeProcThreadAttributeList(void*, DWORD, DWORD, size_t*);
+__declspec(dllimport) BOOL VXA_WINAPI
+    UpdateProcThreadAttribute(void*, DWORD, uintptr_t, void*, size_t, void*, size_t*);
+__declspec(dllimport) void VXA_WINAPI DeleteProcThreadAttributeList(void*);
+__declspec(dllimport) BOOL VXA_WINAPI
+    CreateProcessA(const char*, char*, VxSecurityAttributes*, VxSecurityAttributes*, BOOL, DWORD,
+                   void*, const char*, VxStartupInfo*, VxProcessInformation*);
+__declspec(dllimport) HANDLE VXA_WINAPI CreateJobObjectA(VxSecurityAttributes*, const char*);
+__declspec(dllimport) BOOL VXA_WINAPI SetInformationJobObject(HANDLE, int, void*, DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI AssignProcessToJobObject(HANDLE, HANDLE);
+__declspec(dllimport) DWORD VXA_WINAPI WaitForSingleObject(HANDLE, DWORD);
+__declspec(dllimport) BOOL VXA_WINAPI TerminateProcess(HANDLE, unsigned);
+__declspec(dllimport) void VXA_WINAPI Sleep(DWORD);
 #if defined(VXR_SHADOW_PROGRAM)
-__declspec(dllimport) char* __stdcall GetCommandLineA(void);
-__declspec(dllimport) unsigned __stdcall SetErrorMode(unsigned);
-__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(unsigned long, VectoredHandler);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned);
+__declspec(dllimport) char* VXA_WINAPI GetCommandLineA(void);
+__declspec(dllimport) unsigned VXA_WINAPI SetErrorMode(unsigned);
+__declspec(dllimport) void* VXA_WINAPI AddVectoredExceptionHandler(unsigned long, VectoredHandler);
+__declspec(dllimport) __declspec(noreturn) void VXA_WINAPI ExitProcess(unsigned);
 #endif
 }
 
@@ -281,7 +281,7 @@ struct VxExceptionPointers {
 // The candidate's crash: its code for the host, then the helper ends at
 // once, before the system would start a debugger. Informational codes (a
 // debug string, a thread's name) pass on.
-long __stdcall OnException(void* p) {
+long VXA_WINAPI OnException(void* p) {
     const DWORD code = static_cast<VxExceptionPointers*>(p)->record->code;
     if ((code & 0xc0000000u) != 0xc0000000u) {
         return 0; // EXCEPTION_CONTINUE_SEARCH
@@ -312,7 +312,7 @@ uintptr_t NextNumber(const char** p) {
 
 // The helper program's entry: "vardimox-shadow.exe MAPPING HOST", the two
 // handles it inherited from the recorder.
-extern "C" void __cdecl ShadowHelperStart() {
+extern "C" void VXA_CDECL ShadowHelperStart() {
     using namespace vxrec;
     const char* p = GetCommandLineA();
     if (*p == '"') {

@@ -691,7 +691,7 @@ int Line(const Output& o, const double* v, int n) {
 #if defined(VARDIMOX_CLI_LOADER)
 namespace {
 
-using MathFunction = double(__cdecl*)(double);
+using MathFunction = double(VXA_CDECL*)(double);
 MathFunction g_atan = nullptr;
 MathFunction g_cos = nullptr;
 

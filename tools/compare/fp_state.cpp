@@ -3,6 +3,7 @@
 #include "fp_state.h"
 
 #include "trace_format.h"
+#include "vardimox_fp_raw.h"
 
 #include <cfenv>
 #include <cstdio>
@@ -14,17 +15,19 @@
 #include <csignal>
 #include <ucontext.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+// The registers are read and set through vardimox_fp_raw.h: on x86 MXCSR
+// always, and the x87 unit where the compiler has GNU-style assembly
+// (MinGW-w64 and Linux compilers); a build without it checks MXCSR alone.
+#if VXFP_MXCSR
 #define VXC_X86 1
-#include <xmmintrin.h>
-#if defined(__GNUC__)
-// The x87 unit is read and set with GCC's inline assembly (MinGW-w64 and
-// Linux compilers); a build without it checks MXCSR alone.
+#if VXFP_X87
 #define VXC_X87 1
 #endif
 #endif
 
 namespace vxcompare {
+
+using namespace vxfp;
 
 namespace {
 
@@ -39,79 +42,24 @@ using vxtrace::kFpUnderflow;
 constexpr uint8_t kTrapUnknown = 0x80;
 
 #if defined(VXC_X86)
-// The bits compared: MXCSR without its six sticky flags; the whole x87
-// control word (exception masks, precision, rounding).
-constexpr uint32_t kSseControl = 0xffc0;
-constexpr uint32_t kX87Control = 0x1f3f;
-
-// MXCSR's flags (bits 0-5) and the x87 status word's are in one order:
-// invalid, denormal, divide-by-zero, overflow, underflow, precision. The
-// masks are the same six bits 7 places up in MXCSR, in place in the x87
-// control word.
-uint8_t FromX86(uint32_t bits) {
-    uint8_t f = 0;
-    f |= (bits & 0x01) ? kFpInvalid : 0;
-    f |= (bits & 0x02) ? kFpDenormal : 0;
-    f |= (bits & 0x04) ? kFpDivByZero : 0;
-    f |= (bits & 0x08) ? kFpOverflow : 0;
-    f |= (bits & 0x10) ? kFpUnderflow : 0;
-    f |= (bits & 0x20) ? kFpInexact : 0;
-    return f;
-}
-
-uint32_t ToX86(uint8_t f) {
-    uint32_t bits = 0;
-    bits |= (f & kFpInvalid) ? 0x01 : 0;
-    bits |= (f & kFpDenormal) ? 0x02 : 0;
-    bits |= (f & kFpDivByZero) ? 0x04 : 0;
-    bits |= (f & kFpOverflow) ? 0x08 : 0;
-    bits |= (f & kFpUnderflow) ? 0x10 : 0;
-    bits |= (f & kFpInexact) ? 0x20 : 0;
-    return bits;
-}
-
 // The flags both raised and unmasked in an MXCSR and an x87 pair.
 uint8_t Unmasked(uint32_t mxcsr, uint32_t x87_cw, uint32_t x87_sw) {
-    const uint32_t sse = mxcsr & 0x3f & ~(mxcsr >> 7);
-    const uint32_t x87 = x87_sw & 0x3f & ~x87_cw;
-    return FromX86(sse | x87);
+    const uint32_t sse = mxcsr & kX86Flags & ~(mxcsr >> kMxcsrMaskShift);
+    const uint32_t x87 = x87_sw & kX86Flags & ~x87_cw;
+    return vxtrace::FpFlagsOfMxcsr(sse | x87);
 }
 
 #if defined(VXC_X87)
-uint16_t X87Control() {
-    uint16_t cw = 0;
-    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-    return cw;
-}
 void SetX87Control(uint16_t cw) {
     // A pending unmasked x87 exception would trap at the next x87
     // instruction once its mask is cleared: the flags go first.
-    __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(cw));
+    ClearX87Flags();
+    WriteX87Control(cw);
 }
 #endif
 #endif
 
-#if defined(__aarch64__)
-// FPCR: trap enables IOE..IXE (bits 8-12) and IDE (15) in FPSR's flag order
-// (IOC, DZC, OFC, UFC, IXC at 0-4, IDC at 7); RMode at 22-23 (0 nearest,
-// 1 upward, 2 downward, 3 toward zero), FZ at 24 (which flushes operands and
-// results alike).
-uint64_t ReadFpcr() {
-    uint64_t v = 0;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(v));
-    return v;
-}
-void WriteFpcr(uint64_t v) {
-    __asm__ __volatile__("msr fpcr, %0" : : "r"(v));
-}
-uint64_t ReadFpsr() {
-    uint64_t v = 0;
-    __asm__ __volatile__("mrs %0, fpsr" : "=r"(v));
-    return v;
-}
-void WriteFpsr(uint64_t v) {
-    __asm__ __volatile__("msr fpsr, %0" : : "r"(v));
-}
+#if VXFP_FPCR
 uint8_t FromArm(uint64_t bits) {
     uint8_t f = static_cast<uint8_t>(bits & 0x1f); // the portable order
     f |= (bits & 0x80) ? kFpDenormal : 0;
@@ -122,37 +70,7 @@ uint64_t ToArm(uint8_t f) {
 }
 #endif
 
-#if defined(__s390x__)
-// FPC: the IEEE exception masks (a set bit enables the trap) at bits 27-31
-// (invalid, divide-by-zero, overflow, underflow, inexact) and the quantum
-// mask at 26, the sticky flags at 16-23, the data-exception code at 8-15,
-// the decimal rounding at 4-6 and the binary rounding at 0-2 (0 nearest,
-// 1 toward zero, 2 upward, 3 downward, 7 to prepare for shorter precision).
-constexpr uint32_t kFpcControl = 0xfc000077u;
-constexpr uint32_t kFpcTraps = 0xf8000000u;
-uint32_t ReadFpc() {
-    uint32_t v = 0;
-    __asm__ __volatile__("efpc %0" : "=d"(v));
-    return v;
-}
-#elif defined(__powerpc64__)
-// FPSCR's low word: the status (exception summaries, sticky flags, result
-// class) at bits 8-31, the trap enables at 3-7 (VE invalid, OE overflow, UE
-// underflow, ZE divide-by-zero, XE inexact, from bit 7 down), NI (non-IEEE
-// mode, which may flush subnormals) at 2, RN the rounding at 0-1 (0
-// nearest, 1 toward zero, 2 upward, 3 downward).
-constexpr uint32_t kFpscrControl = 0xffu;
-constexpr uint32_t kFpscrTraps = 0xf8u;
-uint32_t ReadFpscr() {
-    double d = 0;
-    __asm__ __volatile__("mffs %0" : "=f"(d));
-    uint64_t bits = 0;
-    std::memcpy(&bits, &d, sizeof bits);
-    return static_cast<uint32_t>(bits);
-}
-#endif
-
-#if !defined(VXC_X86) && !defined(__aarch64__)
+#if !defined(VXC_X86) && !VXFP_FPCR
 // Elsewhere the C library's <fenv.h> names them, where the processor has them.
 struct FenvFlag {
     int fe;
@@ -201,16 +119,16 @@ const char* const kFlagNames[] = {"invalid",   "divide-by-zero", "overflow",
 FpEnv ReadFpEnv() {
     FpEnv e{0, 0};
 #if defined(VXC_X86)
-    e.sse = _mm_getcsr() & kSseControl;
+    e.sse = ReadMxcsr() & kMxcsrControl;
 #if defined(VXC_X87)
-    e.x87 = X87Control() & kX87Control;
+    e.x87 = ReadX87Control() & kX87Control;
 #endif
-#elif defined(__aarch64__)
+#elif VXFP_FPCR
     // FPCR: rounding, flush-to-zero, default NaN, trap enables.
     e.sse = static_cast<uint32_t>(ReadFpcr());
-#elif defined(__s390x__)
+#elif VXFP_FPC
     e.sse = ReadFpc() & kFpcControl;
-#elif defined(__powerpc64__)
+#elif VXFP_FPSCR
     e.sse = ReadFpscr() & kFpscrControl;
 #else
     e.sse = static_cast<uint32_t>(std::fegetround());
@@ -225,9 +143,9 @@ void SetDefaultFpEnv() {
 #if defined(_WIN32)
     // What a Windows process starts with: all exceptions masked, round to
     // nearest, no flush-to-zero; the x87 unit at 53-bit precision.
-    _mm_setcsr(0x1f80);
+    WriteMxcsr(kMxcsrDefault);
 #if defined(VXC_X87)
-    SetX87Control(0x027f);
+    SetX87Control(kX87Default53);
 #endif
 #else
     std::fesetenv(FE_DFL_ENV);
@@ -237,9 +155,9 @@ void SetDefaultFpEnv() {
 SavedFpEnv SaveFpEnv() {
     SavedFpEnv s{0, 0};
 #if defined(VXC_X86)
-    s.mxcsr = _mm_getcsr();
+    s.mxcsr = ReadMxcsr();
 #if defined(VXC_X87)
-    s.x87 = X87Control();
+    s.x87 = ReadX87Control();
 #endif
 #endif
     return s;
@@ -247,7 +165,7 @@ SavedFpEnv SaveFpEnv() {
 
 void RestoreFpEnv(const SavedFpEnv& s) {
 #if defined(VXC_X86)
-    _mm_setcsr(s.mxcsr);
+    WriteMxcsr(s.mxcsr);
 #if defined(VXC_X87)
     SetX87Control(s.x87);
 #endif
@@ -259,7 +177,7 @@ void RestoreFpEnv(const SavedFpEnv& s) {
 FpEnv ApplyPackedFpEnv(uint32_t packed) {
 #if defined(VXC_X86)
     // The sticky flags start clear, as the recorder never stores them.
-    _mm_setcsr((packed >> 16) & 0xffc0u);
+    WriteMxcsr((packed >> 16) & kMxcsrControl);
 #if defined(VXC_X87)
     SetX87Control(static_cast<uint16_t>(packed & 0xffffu));
 #endif
@@ -271,16 +189,16 @@ FpEnv ApplyPackedFpEnv(uint32_t packed) {
 
 bool TrapsUnmasked(const FpEnv& e) {
 #if defined(VXC_X86)
-    bool any = (~e.sse & 0x1f80u) != 0;
+    bool any = (~e.sse & kMxcsrMasks) != 0;
 #if defined(VXC_X87)
-    any = any || (~e.x87 & 0x3fu) != 0;
+    any = any || (~e.x87 & kX86Flags) != 0;
 #endif
     return any;
-#elif defined(__aarch64__)
-    return (e.sse & 0x9f00u) != 0;
-#elif defined(__s390x__)
+#elif VXFP_FPCR
+    return (e.sse & kFpcrTraps) != 0;
+#elif VXFP_FPC
     return (e.sse & kFpcTraps) != 0;
-#elif defined(__powerpc64__)
+#elif VXFP_FPSCR
     return (e.sse & kFpscrTraps) != 0;
 #else
     return e.x87 != 0;
@@ -292,40 +210,41 @@ std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
     auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
 #if defined(VXC_X86)
     const uint32_t d = from.sse ^ to.sse;
-    if (d & 0x8000) {
-        add((to.sse & 0x8000) ? "turns on flush-to-zero" : "turns off flush-to-zero");
+    if (d & kMxcsrFtz) {
+        add((to.sse & kMxcsrFtz) ? "turns on flush-to-zero" : "turns off flush-to-zero");
     }
-    if (d & 0x0040) {
-        add((to.sse & 0x0040) ? "turns on denormals-are-zero" : "turns off denormals-are-zero");
+    if (d & kMxcsrDaz) {
+        add((to.sse & kMxcsrDaz) ? "turns on denormals-are-zero" : "turns off denormals-are-zero");
     }
-    if (d & 0x6000) {
+    if (d & kMxcsrRounding) {
         static const char* const kModes[] = {"to nearest", "downward", "upward", "toward zero"};
-        add(std::string("changes the SSE rounding to ") + kModes[(to.sse >> 13) & 3]);
+        add(std::string("changes the SSE rounding to ") +
+            kModes[(to.sse >> kMxcsrRoundingShift) & 3]);
     }
-    if (d & 0x1f80) {
+    if (d & kMxcsrMasks) {
         add("changes the SSE exception masks");
     }
     if (from.x87 != to.x87) {
         add("changes the x87 control word");
     }
-#elif defined(__aarch64__)
+#elif VXFP_FPCR
     // FPCR: FZ (bit 24) flushes subnormals to zero, DN (bit 25) makes every
     // NaN result the default NaN, RMode (bits 22-23) is the rounding.
     const uint32_t d = from.sse ^ to.sse;
-    if (d & (1u << 24)) {
-        add((to.sse & (1u << 24)) ? "turns on flush-to-zero" : "turns off flush-to-zero");
+    if (d & kFpcrFz) {
+        add((to.sse & kFpcrFz) ? "turns on flush-to-zero" : "turns off flush-to-zero");
     }
-    if (d & (1u << 25)) {
-        add((to.sse & (1u << 25)) ? "turns on default-NaN" : "turns off default-NaN");
+    if (d & kFpcrDn) {
+        add((to.sse & kFpcrDn) ? "turns on default-NaN" : "turns off default-NaN");
     }
-    if (d & (3u << 22)) {
+    if (d & kFpcrRounding) {
         static const char* const kModes[] = {"to nearest", "upward", "downward", "toward zero"};
-        add(std::string("changes the rounding to ") + kModes[(to.sse >> 22) & 3]);
+        add(std::string("changes the rounding to ") + kModes[(to.sse >> kFpcrRoundingShift) & 3]);
     }
-    if (d & 0x9f00u) {
+    if (d & kFpcrTraps) {
         add("changes the exception trap enables");
     }
-#elif defined(__s390x__)
+#elif VXFP_FPC
     const uint32_t d = from.sse ^ to.sse;
     if (d & 7u) {
         static const char* const kModes[] = {
@@ -339,7 +258,7 @@ std::string DescribeFpChange(const FpEnv& from, const FpEnv& to) {
     if (d & kFpcTraps) {
         add("changes the exception trap enables");
     }
-#elif defined(__powerpc64__)
+#elif VXFP_FPSCR
     const uint32_t d = from.sse ^ to.sse;
     if (d & 3u) {
         static const char* const kModes[] = {"to nearest", "toward zero", "upward", "downward"};
@@ -407,7 +326,7 @@ std::string Unsupported(const FpSpec& s) {
 #elif defined(VXC_X86)
     (void)s;
     return "";
-#elif defined(__aarch64__)
+#elif VXFP_FPCR
     if (s.ftz != s.daz) {
         return "this processor flushes operands and results together: ftz+daz, not one alone";
     }
@@ -515,24 +434,24 @@ FpEnv SetSpec(const FpSpec& s) {
     // x87 control word's rounding control the same, at bits 10-11.
     static const uint32_t kX86Rounding[] = {0, 2, 1, 3};
     const uint32_t rc = kX86Rounding[s.rounding & 3];
-    uint32_t csr = _mm_getcsr() & ~0x603fu;
-    csr |= rc << 13;
-    csr |= s.ftz ? 0x8000u : 0u;
-    csr |= s.daz ? 0x0040u : 0u;
-    csr &= ~(ToX86(s.traps) << 7);
-    _mm_setcsr(csr);
+    uint32_t csr = ReadMxcsr() & ~(kMxcsrRounding | kX86Flags);
+    csr |= rc << kMxcsrRoundingShift;
+    csr |= s.ftz ? kMxcsrFtz : 0u;
+    csr |= s.daz ? kMxcsrDaz : 0u;
+    csr &= ~(vxtrace::MxcsrOfFpFlags(s.traps) << kMxcsrMaskShift);
+    WriteMxcsr(csr);
 #if defined(VXC_X87)
-    uint16_t cw = X87Control();
+    uint16_t cw = ReadX87Control();
     cw = static_cast<uint16_t>((cw & ~0x0c00u) | (rc << 10));
-    cw = static_cast<uint16_t>(cw & ~ToX86(s.traps));
+    cw = static_cast<uint16_t>(cw & ~vxtrace::MxcsrOfFpFlags(s.traps));
     SetX87Control(cw);
 #endif
-#elif defined(__aarch64__)
+#elif VXFP_FPCR
     static const uint64_t kArmRounding[] = {0, 1, 2, 3};
-    uint64_t fpcr = ReadFpcr() & ~((3ull << 22) | (1ull << 24) | 0x9f00ull);
-    fpcr |= kArmRounding[s.rounding & 3] << 22;
-    fpcr |= (s.ftz || s.daz) ? (1ull << 24) : 0;
-    fpcr |= ToArm(s.traps) << 8;
+    uint64_t fpcr = ReadFpcr() & ~(kFpcrRounding | kFpcrFz | kFpcrTraps);
+    fpcr |= kArmRounding[s.rounding & 3] << kFpcrRoundingShift;
+    fpcr |= (s.ftz || s.daz) ? kFpcrFz : 0;
+    fpcr |= ToArm(s.traps) << kFpcrTrapShift;
     WriteFpcr(fpcr);
 #else
     static const int kFenvRounding[] = {
@@ -561,15 +480,15 @@ std::string SpecKept(const FpSpec& s, const FpEnv& set) {
     FpSpec got;
 #if defined(VXC_X86)
     static const uint8_t kFromX86[] = {kNearest, kDownward, kUpward, kTowardZero};
-    got.rounding = kFromX86[(set.sse >> 13) & 3];
-    got.ftz = (set.sse & 0x8000) != 0;
-    got.daz = (set.sse & 0x0040) != 0;
-    got.traps = FromX86(~(set.sse >> 7) & 0x3f);
-#elif defined(__aarch64__)
-    got.rounding = static_cast<uint8_t>((set.sse >> 22) & 3);
-    got.ftz = got.daz = (set.sse & (1u << 24)) != 0;
-    got.traps = FromArm((set.sse >> 8) & 0x9f);
-#elif defined(__s390x__)
+    got.rounding = kFromX86[(set.sse >> kMxcsrRoundingShift) & 3];
+    got.ftz = (set.sse & kMxcsrFtz) != 0;
+    got.daz = (set.sse & kMxcsrDaz) != 0;
+    got.traps = vxtrace::FpFlagsOfMxcsr(~(set.sse >> kMxcsrMaskShift) & kX86Flags);
+#elif VXFP_FPCR
+    got.rounding = static_cast<uint8_t>((set.sse >> kFpcrRoundingShift) & 3);
+    got.ftz = got.daz = (set.sse & kFpcrFz) != 0;
+    got.traps = FromArm((set.sse >> kFpcrTrapShift) & kFpsrFlags);
+#elif VXFP_FPC
     static const uint8_t kFromFpc[] = {kNearest, kTowardZero, kUpward, kDownward};
     if ((set.sse & 4u) != 0) {
         return "the processor did not keep the environment '" + SpecName(s) +
@@ -580,7 +499,7 @@ std::string SpecKept(const FpSpec& s, const FpEnv& set) {
         ((set.sse & 0x80000000u) ? kFpInvalid : 0) | ((set.sse & 0x40000000u) ? kFpDivByZero : 0) |
         ((set.sse & 0x20000000u) ? kFpOverflow : 0) | ((set.sse & 0x10000000u) ? kFpUnderflow : 0) |
         ((set.sse & 0x08000000u) ? kFpInexact : 0));
-#elif defined(__powerpc64__)
+#elif VXFP_FPSCR
     static const uint8_t kFromFpscr[] = {kNearest, kTowardZero, kUpward, kDownward};
     got.rounding = kFromFpscr[set.sse & 3u];
     got.ftz = got.daz = (set.sse & 4u) != 0;
@@ -607,19 +526,19 @@ std::string SpecKept(const FpSpec& s, const FpEnv& set) {
 
 void ClearAfterTrap() {
 #if defined(VXC_X87)
-    __asm__ __volatile__("fninit");
+    ResetX87();
 #endif
     ClearFpFlags();
 }
 
 void ClearFpFlags() {
 #if defined(VXC_X86)
-    _mm_setcsr(_mm_getcsr() & ~0x3fu);
+    WriteMxcsr(ReadMxcsr() & ~kX86Flags);
 #if defined(VXC_X87)
-    __asm__ __volatile__("fnclex");
+    ClearX87Flags();
 #endif
-#elif defined(__aarch64__)
-    WriteFpsr(ReadFpsr() & ~0x9full);
+#elif VXFP_FPCR
+    WriteFpsr(ReadFpsr() & ~kFpsrFlags);
 #else
     std::feclearexcept(FE_ALL_EXCEPT);
 #endif
@@ -627,14 +546,12 @@ void ClearFpFlags() {
 
 uint8_t ReadFpFlags() {
 #if defined(VXC_X86)
-    uint32_t bits = _mm_getcsr() & 0x3f;
+    uint32_t bits = ReadMxcsr() & kX86Flags;
 #if defined(VXC_X87)
-    uint16_t sw = 0;
-    __asm__ __volatile__("fnstsw %0" : "=m"(sw));
-    bits |= sw & 0x3f;
+    bits |= ReadX87Status() & kX86Flags;
 #endif
-    return FromX86(bits);
-#elif defined(__aarch64__)
+    return vxtrace::FpFlagsOfMxcsr(bits);
+#elif VXFP_FPCR
     return FromArm(ReadFpsr());
 #else
     const int raised = std::fetestexcept(FE_ALL_EXCEPT);
@@ -678,7 +595,7 @@ uint8_t ComparedFlags(bool strict) {
 
 uint8_t TrapOfSignal(int si_code, const void* ucontext) {
 #if defined(__linux__)
-#if defined(__x86_64__)
+#if VXA_X86_64
     // The state the faulting instruction left, as the kernel saved it.
     const ucontext_t* u = static_cast<const ucontext_t*>(ucontext);
     if (u != nullptr && u->uc_mcontext.fpregs != nullptr) {
@@ -741,10 +658,10 @@ uint8_t TrapOfException(uint32_t code, const void* context) {
     const CONTEXT* c = static_cast<const CONTEXT*>(context);
     uint8_t f = 0;
     if (c != nullptr) {
-#if defined(_M_X64) || defined(__x86_64__)
+#if VXA_X86_64
         f = Unmasked(c->MxCsr, c->FltSave.ControlWord, c->FltSave.StatusWord);
-#elif defined(_M_IX86) || defined(__i386__)
-        uint32_t mxcsr = 0x1f80;
+#elif VXA_X86_32
+        uint32_t mxcsr = kMxcsrDefault;
         if ((c->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
             std::memcpy(&mxcsr, c->ExtendedRegisters + 24, sizeof mxcsr); // FXSAVE's MXCSR
         }

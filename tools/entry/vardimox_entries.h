@@ -15,6 +15,8 @@
 #ifndef VARDIMOX_TOOLS_ENTRY_VARDIMOX_ENTRIES_H
 #define VARDIMOX_TOOLS_ENTRY_VARDIMOX_ENTRIES_H
 
+#include <vardimox_arch.h>
+
 // X(id, shown, demangled, itanium, msvc_x86, msvc_x64, ints, values, before,
 //   after, result, value_labels, record_labels), in the order a trace numbers
 // them:
@@ -73,29 +75,14 @@
       "IntersectCircleLine", "IntersectCircleLine", 0, 7, 4, 4, Int, kLine, kLineOut)
 
 // The members are called through plain function pointers with the object as
-// an explicit first argument. On 32-bit Windows the members are __thiscall
-// (this in ECX, the callee pops the stack arguments, a returned point written
-// through a hidden pointer that is the first stack argument): __fastcall with
-// an unused second argument in EDX is the same convention, and every Windows
-// compiler can name it for a free function pointer. The free functions are
-// __cdecl on Windows.
-#if defined(_WIN32) && !defined(_WIN64)
-#define VXE_MEMBER __fastcall
-#define VXE_EDX , int
-#define VXE_EDX_ARG , 0
-#else
-#define VXE_MEMBER
-#define VXE_EDX
-#define VXE_EDX_ARG
-#endif
+// an explicit first argument, in the conventions of vardimox_arch.h
+// (VXA_MEMBER, VXA_EDX); the free functions are VXA_CDECL.
 #if defined(_WIN32)
-#define VXE_CDECL __cdecl
 // MSVC returns a point through a hidden pointer, after this.
 #define VXE_SUB_RET P*
-#define VXE_SUB_CONV VXE_MEMBER
-#define VXE_SUB_PARAMS (P * VXE_EDX, P*, P*)
+#define VXE_SUB_CONV VXA_MEMBER
+#define VXE_SUB_PARAMS (P * VXA_EDX, P*, P*)
 #else
-#define VXE_CDECL
 // The Itanium ABI returns a trivially copyable pair of doubles in registers,
 // as a plain struct is returned.
 #define VXE_SUB_RET P
@@ -107,20 +94,20 @@
 // loader binds each export to, under a short field name, with P the caller's record type of
 // CFloatPoint (two doubles, x then y).
 #define VARDIMOX_ENTRY_TYPES(T)                                                                    \
-    T(CtorVoid, ctor_void, void*, VXE_MEMBER, (P * VXE_EDX))                                       \
-    T(CtorDD, ctor_dd, void*, VXE_MEMBER, (P * VXE_EDX, double, double))                           \
-    T(CtorIII, ctor_iii, void*, VXE_MEMBER, (P * VXE_EDX, int, int, int))                          \
-    T(Assign, assign, P*, VXE_MEMBER, (P * VXE_EDX, const P*))                                     \
-    T(Equal, equal, int, VXE_MEMBER, (P * VXE_EDX, P*))                                            \
+    T(CtorVoid, ctor_void, void*, VXA_MEMBER, (P * VXA_EDX))                                       \
+    T(CtorDD, ctor_dd, void*, VXA_MEMBER, (P * VXA_EDX, double, double))                           \
+    T(CtorIII, ctor_iii, void*, VXA_MEMBER, (P * VXA_EDX, int, int, int))                          \
+    T(Assign, assign, P*, VXA_MEMBER, (P * VXA_EDX, const P*))                                     \
+    T(Equal, equal, int, VXA_MEMBER, (P * VXA_EDX, P*))                                            \
     T(Sub, sub, VXE_SUB_RET, VXE_SUB_CONV, VXE_SUB_PARAMS)                                         \
-    T(Distance, distance, double, VXE_MEMBER, (P * VXE_EDX, P*))                                   \
-    T(Modulo, modulo, double, VXE_MEMBER, (P * VXE_EDX))                                           \
-    T(ModuloSquare, modulo_square, double, VXE_MEMBER, (P * VXE_EDX))                              \
-    T(SetPoint, set_point, void, VXE_MEMBER, (P * VXE_EDX, double, double))                        \
-    T(ValidPoints, valid, int, VXE_CDECL, (double, double, double, double, double, double))        \
-    T(TypeIntersectCircles, type, int, VXE_CDECL, (P, double, P, double))                          \
-    T(IntersectCircles, circles, int, VXE_CDECL, (P, double, P, double, P*, P*))                   \
-    T(IntersectCircleLine, line, int, VXE_CDECL,                                                   \
+    T(Distance, distance, double, VXA_MEMBER, (P * VXA_EDX, P*))                                   \
+    T(Modulo, modulo, double, VXA_MEMBER, (P * VXA_EDX))                                           \
+    T(ModuloSquare, modulo_square, double, VXA_MEMBER, (P * VXA_EDX))                              \
+    T(SetPoint, set_point, void, VXA_MEMBER, (P * VXA_EDX, double, double))                        \
+    T(ValidPoints, valid, int, VXA_CDECL, (double, double, double, double, double, double))        \
+    T(TypeIntersectCircles, type, int, VXA_CDECL, (P, double, P, double))                          \
+    T(IntersectCircles, circles, int, VXA_CDECL, (P, double, P, double, P*, P*))                   \
+    T(IntersectCircleLine, line, int, VXA_CDECL,                                                   \
       (double, double, double, double, double, double, double, P*, P*))
 
 namespace vxentry {

@@ -5,6 +5,8 @@
 #include "machine.h"
 #include "pe_imports.h"
 
+#include <vardimox_arch.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -54,14 +56,10 @@ std::string ArchitectureMismatch(const std::string& path) {
                        : machine == 0x8664 ? "a 64-bit DLL (x64)"
                        : machine == 0xaa64 ? "a 64-bit DLL for ARM64"
                                            : "a DLL for another processor";
-#if defined(_WIN64)
-    const unsigned mine = 0x8664;
-    const char* self = "this tool is 64-bit (x64): use the x86 build of the tool";
-#else
-    const unsigned mine = 0x14c;
-    const char* self = "this tool is 32-bit (x86): use the x64 build of the tool";
-#endif
-    return machine == mine ? "" : std::string(what) + "; " + self;
+    const char* self = sizeof(void*) == 8
+                           ? "this tool is 64-bit (x64): use the x86 build of the tool"
+                           : "this tool is 32-bit (x86): use the x64 build of the tool";
+    return machine == VXA_PE_MACHINE ? "" : std::string(what) + "; " + self;
 #else
     if (n < 20 || h[0] != 0x7f || h[1] != 'E' || h[2] != 'L' || h[3] != 'F') {
         return "";
@@ -77,31 +75,18 @@ std::string ArchitectureMismatch(const std::string& path) {
     static const Arch kArchs[] = {{3, "x86 (32-bit)"},  {62, "x86-64"}, {183, "aarch64"},
                                   {40, "ARM (32-bit)"}, {21, "ppc64"},  {22, "s390x"},
                                   {243, "RISC-V"},      {8, "MIPS"}};
-    const char* name = "another processor";
-    for (const Arch& a : kArchs) {
-        if (a.machine == machine) {
-            name = a.name;
+    auto name_of = [](unsigned m, const char* unknown) {
+        for (const Arch& a : kArchs) {
+            if (a.machine == m) {
+                return a.name;
+            }
         }
-    }
-#if defined(__x86_64__)
-    const unsigned mine = 62;
-    const char* self = "x86-64";
-#elif defined(__i386__)
-    const unsigned mine = 3;
-    const char* self = "x86 (32-bit)";
-#elif defined(__aarch64__)
-    const unsigned mine = 183;
-    const char* self = "aarch64";
-#elif defined(__powerpc64__)
-    const unsigned mine = 21;
-    const char* self = "ppc64";
-#elif defined(__s390x__)
-    const unsigned mine = 22;
-    const char* self = "s390x";
-#else
-    const unsigned mine = machine;
-    const char* self = "";
-#endif
+        return unknown;
+    };
+    const char* name = name_of(machine, "another processor");
+    // A processor the table does not know takes any library's machine as its own.
+    const unsigned mine = VXA_ELF_MACHINE != 0 ? VXA_ELF_MACHINE : machine;
+    const char* self = name_of(VXA_ELF_MACHINE, "");
     const bool mine64 = sizeof(void*) == 8;
     if (machine == mine && is64 == mine64) {
         return "";
@@ -303,38 +288,38 @@ Library::~Library() {
 }
 
 void Library::CtorVoid(Point* self) const {
-    fns_.ctor_void(self VXE_EDX_ARG);
+    fns_.ctor_void(self VXA_EDX_ARG);
 }
 void Library::CtorDD(Point* self, double x, double y) const {
-    fns_.ctor_dd(self VXE_EDX_ARG, x, y);
+    fns_.ctor_dd(self VXA_EDX_ARG, x, y);
 }
 void Library::CtorIII(Point* self, int a, int b, int c) const {
-    fns_.ctor_iii(self VXE_EDX_ARG, a, b, c);
+    fns_.ctor_iii(self VXA_EDX_ARG, a, b, c);
 }
 Point* Library::Assign(Point* self, const Point* other) const {
-    return fns_.assign(self VXE_EDX_ARG, other);
+    return fns_.assign(self VXA_EDX_ARG, other);
 }
 int Library::Equal(Point* self, Point* other) const {
-    return fns_.equal(self VXE_EDX_ARG, other);
+    return fns_.equal(self VXA_EDX_ARG, other);
 }
 void Library::Sub(Point* self, Point* other, Point* result) const {
 #if defined(_WIN32)
-    fns_.sub(self VXE_EDX_ARG, result, other);
+    fns_.sub(self VXA_EDX_ARG, result, other);
 #else
     *result = fns_.sub(self, other);
 #endif
 }
 double Library::Distance(Point* self, Point* other) const {
-    return fns_.distance(self VXE_EDX_ARG, other);
+    return fns_.distance(self VXA_EDX_ARG, other);
 }
 double Library::Modulo(Point* self) const {
-    return fns_.modulo(self VXE_EDX_ARG);
+    return fns_.modulo(self VXA_EDX_ARG);
 }
 double Library::ModuloSquare(Point* self) const {
-    return fns_.modulo_square(self VXE_EDX_ARG);
+    return fns_.modulo_square(self VXA_EDX_ARG);
 }
 void Library::SetPoint(Point* self, double x, double y) const {
-    fns_.set_point(self VXE_EDX_ARG, x, y);
+    fns_.set_point(self VXA_EDX_ARG, x, y);
 }
 int Library::ValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) const {
     return fns_.valid(x1, y1, r1, x2, y2, r2);

@@ -4,6 +4,7 @@
 
 #include "machine.h"
 #include "replay.h"
+#include "vardimox_fp_raw.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -76,17 +77,17 @@ std::string FpStateText(uint32_t env) {
     char buf[160];
     std::string what;
     auto add = [&](const char* s) { what += (what.empty() ? "" : ", ") + std::string(s); };
-    if (csr & 0x8000) {
+    if (csr & vxfp::kMxcsrFtz) {
         add("flush-to-zero");
     }
-    if (csr & 0x0040) {
+    if (csr & vxfp::kMxcsrDaz) {
         add("denormals-are-zero");
     }
     static const char* const kModes[] = {"to nearest", "downward", "upward", "toward zero"};
-    if (csr & 0x6000) {
-        add(kModes[(csr >> 13) & 3]);
+    if (csr & vxfp::kMxcsrRounding) {
+        add(kModes[(csr >> vxfp::kMxcsrRoundingShift) & 3]);
     }
-    if ((csr & 0x1f80) != 0x1f80) {
+    if ((csr & vxfp::kMxcsrMasks) != vxfp::kMxcsrMasks) {
         add("exceptions unmasked");
     }
     std::snprintf(buf, sizeof buf, "MXCSR %#06x%s%s%s, x87 %#06x", csr, what.empty() ? "" : " (",
