@@ -23,9 +23,11 @@
 
 #include <vardimox_arch.h>
 
+#include "machine.h"
 #include "trace_format.h"
 
-#if VXA_X86 && VXA_GNU_ASM
+// The SSE4.2 instruction where cpuid can tell whether the processor has it.
+#if defined(VXT_HAS_CPUID)
 #define VXTRACE_HW_CRC 1
 #endif
 
@@ -76,11 +78,9 @@ inline void MakeCrc32cShift(const Crc32cTable& table, size_t bytes, Crc32cShift*
 
 #if defined(VXTRACE_HW_CRC)
 inline bool CpuHasSse42() {
-    unsigned a = 1, b, c = 0, d;
-    __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
-    (void)b;
-    (void)d;
-    return ((c >> 20) & 1u) != 0;
+    uint32_t r[4];
+    Cpuid(1, 0, r);
+    return ((r[2] >> 20) & 1u) != 0;
 }
 
 // The instruction reads its words in the machine's byte order, which is the

@@ -164,6 +164,89 @@ uint64_t Work(uint64_t seed, uint64_t calls) {
     return d.h;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The host's floating-point state as the instructions read and set it, with
+// no library between: MXCSR whole (control bits and sticky flags), the x87
+// control word, the x87 status word's flags.
+struct FpState {
+    uint32_t mxcsr;
+    uint16_t cw;
+    uint16_t flags;
+};
+
+inline FpState ReadFpState() {
+    FpState s;
+    uint16_t sw;
+    __asm__ volatile("stmxcsr %0" : "=m"(s.mxcsr));
+    __asm__ volatile("fnstcw %0" : "=m"(s.cw));
+    __asm__ volatile("fnstsw %0" : "=m"(sw));
+    s.flags = static_cast<uint16_t>(sw & 0x3fu);
+    return s;
+}
+
+inline void SetFpState(uint32_t mxcsr, uint16_t cw) {
+    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw));
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+// States of a host's own: the defaults (with the platform's x87 word);
+// upward with flush-to-zero, denormals-are-zero and an overflow of the
+// host's own, the x87 unit toward zero at 24 bits; downward with its own
+// inexact, the x87 unit downward at 53 bits.
+struct HostFp {
+    uint32_t mxcsr;
+    uint16_t cw;
+};
+#if defined(_WIN32)
+constexpr uint16_t kHostX87 = 0x027f;
+#else
+constexpr uint16_t kHostX87 = 0x037f;
+#endif
+constexpr HostFp kHostStates[] = {{0x1f80, kHostX87},
+                                  {0x1f80 | 0x4000 | 0x8000 | 0x0040 | 0x08, 0x0c7f},
+                                  {0x1fa0 | 0x2000, 0x067f}};
+
+// One call of each kind of entry point in the state `host`: calls that
+// raise nothing, inexact, underflow and denormal (a subnormal operand),
+// overflow, invalid (a NaN), and the circle routines through atan and cos.
+// seen(name, state) gets the state after each call, which is then set back
+// to the host's own, so that each holds one call's flags beside the host's.
+template <typename Seen> void EveryKind(const HostFp& host, Seen seen) {
+    SetFpState(host.mxcsr, host.cw);
+    auto after = [&](const char* name) {
+        seen(name, ReadFpState());
+        SetFpState(host.mxcsr, host.cw);
+    };
+    volatile double sub = 0x1p-1060;
+    volatile double nan = __builtin_nan("");
+    volatile double sink = 0;
+    CFloatPoint a(1.0, 2.0);
+    after("constructor");
+    CFloatPoint b(4.0, 6.5), tiny(sub, sub);
+    sink = a.Distance(b);
+    after("Distance");
+    sink = tiny.GetModuloSquare();
+    after("GetModuloSquare tiny");
+    sink = CFloatPoint(0x1p1000, 0x1p1000).GetModuloSquare();
+    after("GetModuloSquare huge");
+    CFloatPoint c = a - b;
+    a = c;
+    sink = a == b;
+    after("operator-, =, ==");
+    sink = ValidPoints(0.0, 0.0, 1.0, nan, 0.5, 1.0);
+    after("ValidPoints NaN");
+    const CFloatPoint c1(0.0, 0.0), c2(1.5, 0.75);
+    sink = TypeIntersectCircles(c1, 1.0, c2, 1.25);
+    after("TypeIntersectCircles");
+    CFloatPoint out[2];
+    sink = IntersectCircles(c1, 1.0, c2, 1.25, out, nullptr);
+    after("IntersectCircles");
+    sink = IntersectCircleLine(0.0, 0.0, 1.0, -2.0, 0.3, 2.0, 0.4, out, &b);
+    after("IntersectCircleLine");
+    (void)sink;
+}
+#endif
+
 } // namespace vxrecordhost
 
 #endif

@@ -20,6 +20,9 @@
 //   hostile_host smallstack LIB        load LIB from a thread with a 16 KiB stack
 //   hostile_host fpflags               sticky flags of its own around a call
 //   hostile_host denormal CALLS        its own 1e-310 * 2 after the calls
+//   hostile_host fpstate               x86-64: its whole floating-point state
+//                                      after each kind of call, in states of
+//                                      its own
 //
 // Each prints "calls N", the calls it made, and what its mode checks. Built
 // twice: linked against the library (VXH_LINKED), and linked against nothing
@@ -42,6 +45,10 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if VXH_LINKED
+#include "host_work.h"
+#endif
 
 namespace {
 
@@ -193,6 +200,19 @@ int main(int argc, char** argv) {
                     (f & FE_DIVBYZERO) ? " divide-by-zero" : "",
                     (f & FE_OVERFLOW) ? " overflow" : "", (f & FE_UNDERFLOW) ? " underflow" : "",
                     (f & FE_INEXACT) ? " inexact" : "");
+    } else if (std::strcmp(mode, "fpstate") == 0) {
+        uint64_t n = 0;
+#if defined(__x86_64__)
+        for (const vxrecordhost::HostFp& s : vxrecordhost::kHostStates) {
+            std::printf("host MXCSR %#06x x87 control %#06x\n", s.mxcsr, s.cw);
+            vxrecordhost::EveryKind(s, [&](const char* name, const vxrecordhost::FpState& f) {
+                std::printf("  after %-20s MXCSR %#06x x87 control %#06x x87 flags %#04x\n", name,
+                            f.mxcsr, f.cw, f.flags);
+                ++n;
+            });
+        }
+#endif
+        std::printf("calls %" PRIu64 "\n", n);
     } else if (std::strcmp(mode, "denormal") == 0) {
         Calls(calls);
         volatile double d = 1e-310;

@@ -665,6 +665,16 @@ def case_fp(a):
         fail("the records' flags: %s" % flags)
     if "exception flags raised" not in trace_info(a, trace):
         fail("vardimox-trace shows no flags")
+    # The host's whole state (MXCSR with its own sticky flags, the x87
+    # control word and flags) after each kind of call, in three states of
+    # its own: what the library alone leaves, recorded and with a
+    # flush-to-zero candidate in shadow.
+    want = run([a.hostile, "fpstate", "0"], env={}, expect=0).stdout
+    for name, env in (("state", {}), ("state-shadow", {"VARDIMOX_SHADOW": a.ftz})):
+        p, _ = hostile(a, ["fpstate", "0"], os.path.join(a.work, name + ".trace"), env=env)
+        if p.stdout != want:
+            fail("%s: the host's floating-point state changed under the recorder:\n%s\n%s" %
+                 (name, want, p.stdout))
     want = run([a.hostile, "denormal", "1000"], env={}, expect=0).stdout
     p, _ = hostile(a, ["denormal", "1000"], os.path.join(a.work, "ftz.trace"),
                    env={"VARDIMOX_SHADOW": a.ftz})

@@ -9,6 +9,9 @@
 // first, then waits, as a long-running host does between its set-up and its
 // work (the shadow's helper, started on the first call, is ready then);
 // THREADS from 1 to 4 (4).
+//   vardimox_record_winhost.exe fpstate
+// prints its whole floating-point state after each kind of call, in states
+// of its own (host_work.h).
 #include "../windows/host.h"
 #include "host_work.h"
 
@@ -46,6 +49,34 @@ uint64_t NextNumber(const char** p, uint64_t none) {
     return v;
 }
 
+// "NAME MXCSR 0x1f80 x87 control 0x027f x87 flags 0x00" for one call.
+void PrintFpState(const char* name, const vxrecordhost::FpState& f) {
+    char line[128];
+    unsigned n = 0;
+    auto put = [&](const char* t) {
+        while (*t != '\0' && n + 1 < sizeof line) {
+            line[n++] = *t++;
+        }
+    };
+    auto hex = [&](uint32_t v, int digits) {
+        put("0x");
+        for (int i = digits - 1; i >= 0 && n + 1 < sizeof line; --i) {
+            const unsigned nibble = (v >> (4 * i)) & 0xfu;
+            line[n++] = static_cast<char>(nibble < 10 ? '0' + nibble : 'a' + nibble - 10);
+        }
+    };
+    put(name);
+    put(" MXCSR ");
+    hex(f.mxcsr, 4);
+    put(" x87 control ");
+    hex(f.cw, 4);
+    put(" x87 flags ");
+    hex(f.flags, 2);
+    put("\n");
+    line[n] = '\0';
+    vxhost::Print(line);
+}
+
 } // namespace
 
 extern "C" void __cdecl mainCRTStartup() {
@@ -56,6 +87,23 @@ extern "C" void __cdecl mainCRTStartup() {
         ++p;
     }
     p += *p == '"' ? 1 : 0;
+    while (*p == ' ') {
+        ++p;
+    }
+    const char* word = "fpstate";
+    const char* q = p;
+    while (*word != '\0' && *q == *word) {
+        ++q;
+        ++word;
+    }
+    if (*word == '\0') {
+        for (const vxrecordhost::HostFp& s : vxrecordhost::kHostStates) {
+            vxrecordhost::FpState host{s.mxcsr, s.cw, 0};
+            PrintFpState("host", host);
+            vxrecordhost::EveryKind(s, PrintFpState);
+        }
+        ExitProcess(0);
+    }
     g_calls = NextNumber(&p, g_calls);
     const uint64_t wait = NextNumber(&p, 0);
     const uint64_t count = NextNumber(&p, kThreads);

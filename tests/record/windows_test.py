@@ -94,6 +94,7 @@ def main():
                                           r"compared; )?trace", p.stderr):
         fail("shadow of the DLL beside itself:\n" + p.stdout + p.stderr)
     long_runs(a, host)
+    fp_state(a, host)
     if a.crash:
         shadow_faults(a, host, os.path.join(app, os.path.basename(a.helper)))
     # A missing target ends the host with status 70 and a message.
@@ -214,6 +215,28 @@ def long_runs(a, host):
         if digest(p) != want:
             fail("200000 calls on %s threads: other results through the recorder:\n%s" %
                  (threads, p.stdout + p.stderr))
+
+
+def fp_state(a, host):
+    """The host's whole floating-point state after each kind of call, in
+    states of its own (MXCSR with its own sticky flags, the x87 control word
+    and flags): what the DLL alone leaves it, recorded, and with a shadow
+    candidate beside it (the DLL itself, and one that turns on
+    flush-to-zero at load)."""
+    want = run([a.wine, a.host, "fpstate"]).stdout
+    if want.count("host MXCSR") != 3:
+        fail("the host printed no states:\n" + want)
+    trace = os.path.join(a.work, "fpstate.trace")
+    for shadow in [None, a.dll] + ([a.ftz] if a.ftz else []):
+        if os.path.exists(trace):
+            os.remove(trace)
+        env = {"VARDIMOX_RECORD_TARGET": win(a.dll), "VARDIMOX_RECORD_FILE": win(trace)}
+        if shadow:
+            env["VARDIMOX_SHADOW"] = win(shadow)
+        p = run([a.wine, host, "fpstate"], env=env)
+        if p.stdout != want:
+            fail("shadow %s: the host's floating-point state changed under the recorder:\n%s\n%s"
+                 % (shadow, want, p.stdout))
 
 
 def hostile(a, host, want):
