@@ -7,7 +7,8 @@
 // FPCR, on s390x FPC, on ppc64le FPSCR), the environments a comparison is named for
 // (--environment), the sticky exception flags of one call in the portable bits of vxtrace::FpFlag,
 // and which exception a trap was (a Linux SIGFPE, a Windows STATUS_FLOAT_* exception). Everything
-// that reads or writes a processor's floating-point registers is here, nowhere else in the tool.
+// in the tool that reads or writes a processor's floating-point registers goes through here, and
+// from here through the raw accesses of vardimox_fp_raw.h, which the recording library shares.
 #ifndef VARDIMOX_TOOLS_COMPARE_FP_STATE_H
 #define VARDIMOX_TOOLS_COMPARE_FP_STATE_H
 
