@@ -9,6 +9,7 @@
 #include "batch_side.h"
 #include "library.h"
 #include "machine.h"
+#include "vardimox_arch.h"
 
 #include <chrono>
 #include <cstddef>
@@ -60,20 +61,20 @@ sigjmp_buf g_trap_jmp;
 
 // Runs `call`; 0, or the exception it trapped on (vxtrace::FpFlag bits).
 template <typename F> uint8_t CatchTraps(F&& call) {
-#if defined(_WIN32) && defined(__i386__)
+#if defined(_WIN32) && VXA_X86_32
     // The head of the SEH chain, as it is again after a trap.
     void* seh = nullptr;
     __asm__ __volatile__("movl %%fs:0, %0" : "=r"(seh));
 #endif
     if (VXC_SETJMP() != 0) {
-#if defined(_WIN32) && defined(__i386__)
+#if defined(_WIN32) && VXA_X86_32
         __asm__ __volatile__("movl %0, %%fs:0" : : "r"(seh));
 #endif
         return g_trap;
     }
     g_trap_armed = 1;
     call();
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#if VXA_X86 && VXA_GNU_ASM
     // An unmasked x87 exception traps at the next waiting x87 instruction,
     // which a host meets as soon as it uses the unit again: the call's own
     // is taken here, as the call's.

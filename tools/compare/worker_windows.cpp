@@ -12,6 +12,8 @@
 #include "worker_internal.h"
 
 #include "library.h"
+#include "vardimox_arch.h"
+#include "vardimox_fp_raw.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -41,8 +43,8 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
             // The thread resumes in TrapLanding on an aligned stack below
             // the faulting frame, with no exception pending in the saved
             // state (an x87 one would trap again at its next instruction).
-#if defined(__x86_64__)
-            ctx->MxCsr &= ~0x3fu;
+#if VXA_X86_64
+            ctx->MxCsr &= ~vxfp::kX86Flags;
             ctx->FltSave.StatusWord &= 0x7f00;
             ctx->Rsp = ((ctx->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;
             ctx->Rip = reinterpret_cast<DWORD64>(&TrapLanding);
@@ -50,7 +52,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
             if ((ctx->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
                 DWORD mxcsr;
                 std::memcpy(&mxcsr, ctx->ExtendedRegisters + 24, sizeof mxcsr);
-                mxcsr &= ~0x3fu;
+                mxcsr &= ~vxfp::kX86Flags;
                 std::memcpy(ctx->ExtendedRegisters + 24, &mxcsr, sizeof mxcsr);
                 WORD sw;
                 std::memcpy(&sw, ctx->ExtendedRegisters + 2, sizeof sw);
