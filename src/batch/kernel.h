@@ -41,24 +41,38 @@ VARDIMOX_INLINE M NotNaN(D v) {
     return S::Eq(v, v);
 }
 
-// ValidPoints, ../circles/pair_tests.h: the three tests for every lane.
-struct ValidOp {
+// Two circles, (x1, y1) r1 and (x2, y2) r2, from the first six inputs.
+struct Circles {
+    D x1;
+    D y1;
+    D r1;
+    D x2;
+    D y2;
+    D r2;
+};
+
+VARDIMOX_INLINE Circles LoadCircles(const double* const* in) {
+    return {S::Load(in[0]), S::Load(in[1]), S::Load(in[2]),
+            S::Load(in[3]), S::Load(in[4]), S::Load(in[5])};
+}
+
+// The two pair tests: six inputs, a result and no coordinates.
+struct PairOp {
     static constexpr int kIn = 6;
     static constexpr int kOut = 0;
     static constexpr bool kRef = false;
+};
+
+// ValidPoints, ../circles/pair_tests.h: the three tests for every lane.
+struct ValidOp : PairOp {
     VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const*, int* result,
                                           unsigned*) {
-        const D x1 = S::Load(in[0]);
-        const D y1 = S::Load(in[1]);
-        const D r1 = S::Load(in[2]);
-        const D x2 = S::Load(in[3]);
-        const D y2 = S::Load(in[4]);
-        const D r2 = S::Load(in[5]);
-        const D dx = S::Sub(x1, x2);
-        const D dy = S::Sub(y1, y2);
+        const Circles c = LoadCircles(in);
+        const D dx = S::Sub(c.x1, c.x2);
+        const D dy = S::Sub(c.y1, c.y2);
         const D d = S::Sqrt(S::Add(S::Mul(dx, dx), S::Mul(dy, dy)));
-        const M no = S::Or(S::Or(S::Gt(d, S::Add(r1, r2)), S::Gt(r2, S::Add(d, r1))),
-                           S::Gt(r1, S::Add(d, r2)));
+        const M no = S::Or(S::Or(S::Gt(d, S::Add(c.r1, c.r2)), S::Gt(c.r2, S::Add(d, c.r1))),
+                           S::Gt(c.r1, S::Add(d, c.r2)));
         S::StoreInts(result, S::Select(no, S::Set(0.0), S::Set(1.0)));
         return 0;
     }
@@ -74,30 +88,22 @@ struct PairTest {
     M equal_centres;
 };
 
-VARDIMOX_INLINE PairTest Pair(D x1, D y1, D r1, D x2, D y2, D r2) {
-    const D ex = S::Sub(x2, x1);
-    const D ey = S::Sub(y2, y1);
+VARDIMOX_INLINE PairTest Pair(const Circles& c) {
+    const D ex = S::Sub(c.x2, c.x1);
+    const D ey = S::Sub(c.y2, c.y1);
     const D distance = S::Sqrt(S::Add(S::Mul(ex, ex), S::Mul(ey, ey)));
     PairTest t;
-    t.apart = S::Ge(S::ToFloat(distance), S::ToFloat(S::Add(r1, r2)));
-    t.equal_centres = S::And(S::Eq(x1, x2), S::Eq(y1, y2));
+    t.apart = S::Ge(S::ToFloat(distance), S::ToFloat(S::Add(c.r1, c.r2)));
+    t.equal_centres = S::And(S::Eq(c.x1, c.x2), S::Eq(c.y1, c.y2));
     return t;
 }
 
-struct TypeOp {
-    static constexpr int kIn = 6;
-    static constexpr int kOut = 0;
-    static constexpr bool kRef = false;
+struct TypeOp : PairOp {
     VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const*, int* result,
                                           unsigned*) {
-        const D x1 = S::Load(in[0]);
-        const D y1 = S::Load(in[1]);
-        const D r1 = S::Load(in[2]);
-        const D x2 = S::Load(in[3]);
-        const D y2 = S::Load(in[4]);
-        const D r2 = S::Load(in[5]);
-        const PairTest t = Pair(x1, y1, r1, x2, y2, r2);
-        const M identical = S::And(t.equal_centres, S::Eq(r1, r2));
+        const Circles c = LoadCircles(in);
+        const PairTest t = Pair(c);
+        const M identical = S::And(t.equal_centres, S::Eq(c.r1, c.r2));
         S::StoreInts(result, S::Select(t.apart, S::Set(2.0),
                                        S::Select(identical, S::Set(5.0), S::Set(1.0))));
         return 0;
@@ -133,14 +139,15 @@ template <bool kWithRef> struct CirclesOp {
     static constexpr bool kRef = kWithRef;
     VARDIMOX_INLINE static unsigned Block(const double* const* in, double* const* out, int* result,
                                           unsigned* written) {
-        const D x1 = S::Load(in[0]);
-        const D y1 = S::Load(in[1]);
-        const D r1 = S::Load(in[2]);
-        const D x2 = S::Load(in[3]);
-        const D y2 = S::Load(in[4]);
-        const D r2 = S::Load(in[5]);
+        const Circles c = LoadCircles(in);
+        const D x1 = c.x1;
+        const D y1 = c.y1;
+        const D r1 = c.r1;
+        const D x2 = c.x2;
+        const D y2 = c.y2;
+        const D r2 = c.r2;
         // The pair test must give overlap, and equal centres never cross.
-        const PairTest t = Pair(x1, y1, r1, x2, y2, r2);
+        const PairTest t = Pair(c);
         const M go = S::AndNot(S::AndNot(S::All(), t.apart), t.equal_centres);
         const D zero = S::Set(0.0);
         // A block with no element that goes on (circles apart, most often)
@@ -319,7 +326,7 @@ template <bool kWithRef> struct LineOp {
                                        S::Mul(S::Mul(S::Mul(m, m), x1), x1)),
                                 F);
             const D s_disc = S::Sub(S::Mul(a1, a1), S::Mul(S::Mul(four, a2), a0));
-            disc = S::Select(vertical, disc, s_disc);
+            disc = lanes_vertical == 0u ? s_disc : S::Select(vertical, disc, s_disc);
         }
 
         const M none = S::Lt(disc, zero);
@@ -336,14 +343,20 @@ template <bool kWithRef> struct LineOp {
         const D twoa2 = S::Mul(two, a2);
         const D na1 = S::Neg(a1);
 
-        // The touching point of each kind of line.
+        // The touching point of each kind of line. A lane whose written
+        // coordinates are all not NaN is clean; an element with a NaN in
+        // either slot it writes goes to the scalar routine whole. The test
+        // is made on the points before the ranking orders them (the same
+        // coordinates, in another order), so that it need not wait for it.
         D tx = zero;
         D ty = zero;
+        M clean_touch = S::All();
         if (S::Bits(touch) != 0u) {
             const D s_tx = S::Div(na1, twoa2);
             const D s_ty = S::Add(S::Mul(S::Sub(s_tx, x1), m), y1);
             tx = S::Select(vertical, x2, s_tx);
             ty = S::Select(vertical, S::Div(nE, two), s_ty);
+            clean_touch = S::And(NotNaN(tx), NotNaN(ty));
         }
 
         // The two crossings, in root order, then by the reference.
@@ -351,6 +364,7 @@ template <bool kWithRef> struct LineOp {
         D c0y = zero;
         D c1x = zero;
         D c1y = zero;
+        M clean_cut = S::All();
         if (S::Bits(cut) != 0u) {
             const D s = S::Sqrt(disc);
             D ax = x2;
@@ -364,11 +378,23 @@ template <bool kWithRef> struct LineOp {
             if (lanes_vertical != all) {
                 const D s_ax = S::Div(S::Add(na1, s), twoa2);
                 const D s_bx = S::Div(S::Sub(na1, s), twoa2);
-                ax = S::Select(vertical, x2, s_ax);
-                ay = S::Select(vertical, ay, S::Add(S::Mul(S::Sub(s_ax, x1), m), y1));
-                bx = S::Select(vertical, x2, s_bx);
-                by = S::Select(vertical, by, S::Add(S::Mul(S::Sub(s_bx, x1), m), y1));
+                const D s_ay = S::Add(S::Mul(S::Sub(s_ax, x1), m), y1);
+                const D s_by = S::Add(S::Mul(S::Sub(s_bx, x1), m), y1);
+                // A block of sloped lines alone (the common case) needs no
+                // blend.
+                if (lanes_vertical == 0u) {
+                    ax = s_ax;
+                    ay = s_ay;
+                    bx = s_bx;
+                    by = s_by;
+                } else {
+                    ax = S::Select(vertical, x2, s_ax);
+                    ay = S::Select(vertical, ay, s_ay);
+                    bx = S::Select(vertical, x2, s_bx);
+                    by = S::Select(vertical, by, s_by);
+                }
             }
+            clean_cut = S::And(S::And(NotNaN(ax), NotNaN(ay)), S::And(NotNaN(bx), NotNaN(by)));
             c0x = ax;
             c0y = ay;
             c1x = bx;
@@ -383,21 +409,19 @@ template <bool kWithRef> struct LineOp {
                 const D sA = S::Add(S::Mul(dax, dax), S::Mul(day, day));
                 const D sB = S::Add(S::Mul(dbx, dbx), S::Mul(dby, dby));
                 const M a_nearer = RootGreater(sB, sA);
-                c0x = S::Select(a_nearer, ax, bx);
-                c0y = S::Select(a_nearer, ay, by);
-                c1x = S::Select(a_nearer, bx, ax);
-                c1y = S::Select(a_nearer, by, ay);
+                S::Order(a_nearer, c0x, c1x);
+                S::Order(a_nearer, c0y, c1y);
             }
         }
-        const D slot0x = S::Select(touch, tx, c0x);
-        const D slot0y = S::Select(touch, ty, c0y);
+        D slot0x = c0x;
+        D slot0y = c0y;
+        if (S::Bits(touch) != 0u) {
+            slot0x = S::Select(touch, tx, c0x);
+            slot0y = S::Select(touch, ty, c0y);
+        }
 
         const M w0 = S::Or(touch, cut);
-        const M clean0 = S::And(NotNaN(slot0x), NotNaN(slot0y));
-        const M clean1 = S::And(NotNaN(c1x), NotNaN(c1y));
-        // An element with a NaN in either slot it writes goes to the scalar
-        // routine whole.
-        const M dirty = S::Or(S::AndNot(w0, clean0), S::AndNot(cut, clean1));
+        const M dirty = S::Or(S::AndNot(touch, clean_touch), S::AndNot(cut, clean_cut));
         const M store0 = S::AndNot(w0, dirty);
         const M store1 = S::AndNot(cut, dirty);
         S::StoreInts(result, S::Select(cut, two, S::Select(touch, S::Set(1.0), zero)));

@@ -26,6 +26,19 @@ union PointValue {
     PointValue(double x, double y) : xy{x, y} {}
 };
 
+// The reference argument of a routine: a point of the element's reference
+// coordinates, or null where the batch call has none.
+struct Reference {
+    PointValue value;
+    CFloatPoint* arg;
+    Reference(const double* x, const double* y)
+        : value(x != nullptr ? *x : 0.0, x != nullptr ? *y : 0.0),
+          arg(x != nullptr ? &value.point : nullptr) {}
+    // arg points into the object itself.
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+};
+
 inline int CallValidPoints(double x1, double y1, double r1, double x2, double y2, double r2) {
     return ::ValidPoints(x1, y1, r1, x2, y2, r2);
 }
@@ -43,14 +56,8 @@ inline int CallIntersectCircles(double x1, double y1, double r1, double x2, doub
     const PointValue c1(x1, y1);
     const PointValue c2(x2, y2);
     PointValue out(0.0, 0.0);
-    PointValue ref(0.0, 0.0);
-    CFloatPoint* ref_arg = nullptr;
-    if (ref_x != nullptr) {
-        ref.xy[0] = *ref_x;
-        ref.xy[1] = *ref_y;
-        ref_arg = &ref.point;
-    }
-    const int found = ::IntersectCircles(c1.point, r1, c2.point, r2, &out.point, ref_arg);
+    Reference ref(ref_x, ref_y);
+    const int found = ::IntersectCircles(c1.point, r1, c2.point, r2, &out.point, ref.arg);
     if (found == 1) {
         *out_x = out.xy[0];
         *out_y = out.xy[1];
@@ -66,14 +73,8 @@ inline int CallIntersectCircleLine(double cx, double cy, double r, double x1, do
         double xy[4];
         Slots() : xy{0.0, 0.0, 0.0, 0.0} {}
     } slots;
-    PointValue ref(0.0, 0.0);
-    CFloatPoint* ref_arg = nullptr;
-    if (ref_x != nullptr) {
-        ref.xy[0] = *ref_x;
-        ref.xy[1] = *ref_y;
-        ref_arg = &ref.point;
-    }
-    const int count = ::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, slots.points, ref_arg);
+    Reference ref(ref_x, ref_y);
+    const int count = ::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, slots.points, ref.arg);
     if (count >= 1) {
         *out0_x = slots.xy[0];
         *out0_y = slots.xy[1];

@@ -68,6 +68,13 @@ struct Simd {
     static M All() { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
     static unsigned Bits(M m) { return static_cast<unsigned>(_mm_movemask_pd(m)); }
     static D Select(M m, D a, D b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    // The lanes set in m keep a and b, the others trade them: two blends in
+    // three operations, (a ^ b) & ~m flipping both.
+    static void Order(M m, D& a, D& b) {
+        const D flip = _mm_andnot_pd(m, _mm_xor_pd(a, b));
+        a = _mm_xor_pd(a, flip);
+        b = _mm_xor_pd(b, flip);
+    }
     // The value rounded to float (cvtpd2ps, under MXCSR) and widened back
     // exactly: the float comparisons of the scalar code, made on doubles that
     // hold the same values.
@@ -114,6 +121,12 @@ struct Simd {
     static M All() { return _mm256_castsi256_pd(_mm256_set1_epi32(-1)); }
     static unsigned Bits(M m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
     static D Select(M m, D a, D b) { return _mm256_blendv_pd(b, a, m); }
+    // The lanes set in m keep a and b, the others trade them.
+    static void Order(M m, D& a, D& b) {
+        const D first = Select(m, a, b);
+        b = Select(m, b, a);
+        a = first;
+    }
     static D ToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static void Store(double* p, D v) { _mm256_storeu_pd(p, v); }
     // Only the lanes set in m are written, each by a store of its own
@@ -174,6 +187,12 @@ struct Simd {
     static M All() { return 0xff; }
     static unsigned Bits(M m) { return m; }
     static D Select(M m, D a, D b) { return _mm512_mask_blend_pd(m, b, a); }
+    // The lanes set in m keep a and b, the others trade them.
+    static void Order(M m, D& a, D& b) {
+        const D first = Select(m, a, b);
+        b = Select(m, b, a);
+        a = first;
+    }
     static D ToFloat(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
     static void Store(double* p, D v) { _mm512_storeu_pd(p, v); }
     static void StoreMasked(double* p, M m, D v) {
@@ -218,6 +237,12 @@ struct Simd {
                (static_cast<unsigned>(vgetq_lane_u64(m, 1) & 1u) << 1);
     }
     static D Select(M m, D a, D b) { return vbslq_f64(m, a, b); }
+    // The lanes set in m keep a and b, the others trade them.
+    static void Order(M m, D& a, D& b) {
+        const D first = Select(m, a, b);
+        b = Select(m, b, a);
+        a = first;
+    }
     static D ToFloat(D a) { return vcvt_f64_f32(vcvt_f32_f64(a)); }
     static void Store(double* p, D v) { vst1q_f64(p, v); }
     static void StoreMasked(double* p, M m, D v) {
