@@ -34,8 +34,7 @@
  *
  * What differs from n calls of the scalar routines: only the sticky exception
  * flags (MXCSR bits 0 to 5 on x86, FPSR's cumulative bits on aarch64). A
- * batch raises every flag the n calls raise (one exception: docs/batch.md),
- * and may raise more: the invalid,
+ * batch raises every flag the n calls raise, and may raise more: the invalid,
  * divide-by-zero, overflow, underflow, inexact and, on x86, denormal flags of
  * operations whose results an element drops. A kernel computes each part of
  * a routine that any element of its vector block needs for every element of

@@ -388,10 +388,9 @@ void Compare(Routine routine, const Environment& env, size_t offset, size_t n, b
         Mismatch(routine, env, "sticky flags with traps unmasked", batch_flags, scalar_flags,
                  offset);
     } else if ((batch_flags & scalar_flags) != scalar_flags) {
-        // Counted and reported, not failed: clang's AVX-512 code of the line
-        // kernel has been seen to miss the overflow or underflow flag of a
-        // squared distance of the ranking (docs/batch.md).
+        // Every flag the scalar calls raise, the batch call raises too.
         ++t.missing_flags;
+        Mismatch(routine, env, "sticky flags", batch_flags, scalar_flags, offset);
     } else if (batch_flags != scalar_flags) {
         ++t.extra_flags;
     }
