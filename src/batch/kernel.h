@@ -271,7 +271,7 @@ VARDIMOX_INLINE M RootGreater(D b, D a) {
     // code takes them only there.
     M roots = S::None();
     if (S::Bits(S::AndNot(greater, decided)) != 0u) {
-        roots = S::Gt(S::Sqrt(b), S::Sqrt(a));
+        roots = S::Gt(S::Sqrt(Opaque(b)), S::Sqrt(Opaque(a)));
     }
     return S::And(greater, S::Or(decided, roots));
 }

@@ -261,6 +261,24 @@ struct Simd {
 #error "VARDIMOX_BATCH_KERNEL names the instruction set: 1 SSE2, 2 AVX2, 3 AVX-512, 4 NEON"
 #endif
 
+// The value through an empty asm statement, which costs no instruction (the
+// value stays in its register): the compiler can no longer compute from it
+// before the statement, so an operation on it in a branch stays in that
+// branch. clang otherwise hoists the line ranking's square roots out of
+// theirs and computes them for every block with a reference.
+template <class V> VARDIMOX_INLINE V Opaque(V v) {
+#if defined(__GNUC__) || defined(__clang__)
+#if VARDIMOX_BATCH_KERNEL == 3
+    __asm__ volatile("" : "+v"(v));
+#elif VARDIMOX_BATCH_KERNEL == 4
+    __asm__ volatile("" : "+w"(v));
+#else
+    __asm__ volatile("" : "+x"(v));
+#endif
+#endif
+    return v;
+}
+
 } // namespace
 } // namespace batch
 } // namespace vardimox
