@@ -9,7 +9,10 @@
 # LIB with that fixture on the generated cases gives. A fixture that stops
 # the worker (--fault=FIXTURE|OPTIONS: a crash, a hang, with the options
 # both runs take) must also stop it on the same call, with the same words.
-#   modes_test.py --host H --recorder R --lib L --compare C --work W
+# With --batch each fixture is a batch library: both modes run it as B, every
+# call counted on one of its two paths (array calls, or one by one), and the
+# arrays not empty.
+#   modes_test.py --host H --recorder R --lib L --compare C --work W [--batch]
 #                 [--fault=FIXTURE|OPTIONS]... FIXTURE...
 import argparse
 import json
@@ -42,6 +45,7 @@ def main():
     for opt in ("host", "recorder", "lib", "compare", "work"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--fault", action="append", default=[], metavar="FIXTURE|OPTIONS")
+    ap.add_argument("--batch", action="store_true")
     ap.add_argument("fixtures", nargs="+")
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -57,10 +61,11 @@ def main():
         vxtest.fail("the recorded host got other results: %s against %s" % (got, want))
     runs = [(f, []) for f in a.fixtures] + [(f, o.split()) for f, _, o in
                                             (x.rpartition("|") for x in a.fault)]
+    batch = ["--batch-b"] if a.batch else []
     for fixture, options in runs:
-        cases = vxtest.run([a.compare, a.lib, fixture, "--seed", SEED, "--cases", CASES,
-                            "--json"] + options, expect=(0, 1))
-        replay = vxtest.run([a.compare, "--trace", trace, fixture, "--json"] + options,
+        cases = vxtest.run([a.compare] + batch + [a.lib, fixture, "--seed", SEED, "--cases",
+                                                  CASES, "--json"] + options, expect=(0, 1))
+        replay = vxtest.run([a.compare, "--trace", trace] + batch + [fixture, "--json"] + options,
                             expect=(0, 1))
         tc, rc = table(cases.stdout)
         tt, rt = table(replay.stdout)
@@ -80,6 +85,17 @@ def main():
                 name, sc, st))
         if options and not sc:
             vxtest.fail("%s %s: no call stopped a worker" % (name, " ".join(options)))
+        for mode, r in (("generated cases", cases), ("trace", replay)):
+            side = json.loads(r.stdout)["batch"]
+            calls = sum(t[0] for t in (tc if r is cases else tt).values())
+            if not a.batch:
+                ok = side == {"a": None, "b": None}
+            else:
+                b = side["b"] or {}
+                ok = (side["a"] is None and b.get("path") == fixture and b.get("kernels") and
+                      b.get("as_arrays", 0) > 0 and b["as_arrays"] + b["one_by_one"] == calls)
+            if not ok:
+                vxtest.fail("%s, %s: \"batch\" is %s for %d calls" % (name, mode, side, calls))
         print("%s: one table and one verdict (%s) in both modes, %d calls, %d stopped" % (
             name, rc, sum(t[0] for t in tc.values()), len(sc)))
     print("ok")

@@ -16,6 +16,7 @@
 // difference, never the end of the tool. Exit status: 0 the same, 1 differences, 2 a usage error, a
 // library that cannot be used, or a report that could not be written.
 #include "batch.h"
+#include "batch_side.h"
 #include "cases.h"
 #include "driver.h"
 #include "calls.h"
@@ -393,6 +394,21 @@ class Run : public CallSource {
         return index < table_.size() ? table_[index] : Generate(o_.seed, index - table_.size());
     }
     void CountCase(uint64_t index, const Outcome& a, const Outcome& b);
+    // Each batch side's cases by the path they ran on.
+    BatchCoverage coverage_[2];
+    void Cover(const Case& c) {
+        for (int k = 0; k < 2; ++k) {
+            if (k == 0 ? o_.batch_a : o_.batch_b) {
+                coverage_[k].Count(CaseInBatch(c));
+            }
+        }
+    }
+    // The kernels of batch side `s`, or null.
+    const char* Isa(const Side& s) const {
+        const bool batch = &s == &a_ ? o_.batch_a : o_.batch_b;
+        const Shared* sh = batch ? s.worker.shared() : nullptr;
+        return sh != nullptr && sh->batch_isa[0] != 0 ? sh->batch_isa : nullptr;
+    }
     // The generated cases as the batch runner takes them (batch.h).
     Batch Fill(uint32_t slot) override;
     void Resume(uint32_t next) override { next_ = batch_first_[slot_] + next; }
@@ -437,6 +453,7 @@ class Run : public CallSource {
 void Run::CountCase(uint64_t index, const Outcome& a, const Outcome& b) {
     const Case c = CaseAt(index);
     digest_ = CaseDigest(digest_, c);
+    Cover(c);
     // A batch library's flags are its elements' together: no one case's.
     const CallOutcome ca = OfCase(a, !o_.batch_a);
     const CallOutcome cb = OfCase(b, !o_.batch_b);
@@ -535,6 +552,7 @@ Batch Run::Fill(uint32_t slot) {
 void Run::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& stopped) {
     const uint64_t at = batch_first_[slot] + i;
     digest_ = CaseDigest(digest_, CaseAt(at));
+    Cover(CaseAt(at));
     // In the entry point's row and in the environment's.
     tally_[CaseAt(at).kind].CountStopped();
     env_tally_[env_].CountStopped();
@@ -648,6 +666,7 @@ int Run::Report(double seconds) {
         r.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
         r.seconds = std::to_string(seconds);
         r.entry_points = JsonSummary(kKindNames, tally_, kKinds);
+        r.batch = BatchJson(&o_.a, Isa(a_), coverage_[0], &o_.b, Isa(b_), coverage_[1]);
         const EnvNames names(o_.envs);
         r.environments =
             JsonSummary(names.ptrs.data(), env_tally_.data(), static_cast<int>(env_tally_.size()));
@@ -670,11 +689,9 @@ int Run::Report(double seconds) {
     std::printf("A: %s (%s)\nB: %s (%s)\n", o_.a.c_str(), MathImport(o_.a).c_str(), o_.b.c_str(),
                 MathImport(o_.b).c_str());
     for (const Side* s : {&a_, &b_}) {
-        if ((s == &a_ ? o_.batch_a : o_.batch_b) && s->worker.shared() != nullptr) {
-            std::printf("%c: a batch library, kernels %s: the four circle routines as arrays; the "
-                        "CFloatPoint members, and calls whose reference is an output, through "
-                        "the Vardimox library it loads\n",
-                        s->name, s->worker.shared()->batch_isa);
+        if (Isa(*s) != nullptr) {
+            std::printf("%s\n",
+                        BatchText(s->name, Isa(*s), coverage_[s == &a_ ? 0 : 1], "case").c_str());
         }
     }
     if (o_.batch_a || o_.batch_b) {

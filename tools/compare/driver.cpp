@@ -99,6 +99,7 @@ std::string JsonReport::Text() const {
         {"a", &a},
         {"b", &b},
         {"math", &math},
+        {"batch", &batch},
         {"trace", &trace},
         {"target", &target},
         {"target_sha256", &target_sha256},

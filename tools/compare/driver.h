@@ -66,6 +66,8 @@ struct JsonReport {
     std::string strict_nan = "null", strict_runtime = "null", fp_state = "null", flags = "null",
                 c_runtime = "null", seconds = "null";
     std::string entry_points = "null", environments = "null";
+    // Each side that is a batch library: its file, kernels and paths taken.
+    std::string batch = "{\"a\": null, \"b\": null}";
     std::string lists; // JsonLists
     std::string result = "null";
     std::string Text() const;

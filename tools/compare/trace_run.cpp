@@ -3,6 +3,7 @@
 #include "trace_run.h"
 
 #include "batch.h"
+#include "batch_side.h"
 #include "cases.h"
 #include "driver.h"
 #include "fp_state.h"
@@ -53,6 +54,9 @@ const char kUsage[] =
     "                    (default 10)\n"
     "  --keep-going      after a crash, a hang or a changed floating-point environment,\n"
     "                    start that library's worker again and go on with the next record\n"
+    "  --batch-a, --batch-b, --batch  A, B or both is a batch library (with one library,\n"
+    "                    --batch-b or --batch): the records of the four circle routines run\n"
+    "                    as array calls, the others one by one (docs/batch.md)\n"
     "  --trace-info FILE the trace's header and counts (--dump: every record as JSON lines)\n"
     "Each library runs in a worker process of its own, as for generated cases. Exit\n"
     "status: 0 the same bits, 1 differences found (a crash, a hang or a changed\n"
@@ -69,6 +73,9 @@ struct Options : VerdictOptions {
     bool ignore_fp_state = false;
     bool one = false;
     uint64_t record = 0;
+    bool batch_a = false, batch_b = false;
+    // Whether side k (A, B; with one library the one is B) is a batch library.
+    bool Batch(size_t k) const { return libs.size() == 2 && k == 0 ? batch_a : batch_b; }
 };
 
 // What one side gave for a record: its outputs, the guard it overwrote,
@@ -100,7 +107,8 @@ struct Failure {
 };
 
 std::string ReplayLine(const Options& o, uint64_t index) {
-    std::string s = std::string(kTool) + " --trace " + Quote(o.trace);
+    std::string s = std::string(kTool) + " --trace " + Quote(o.trace) +
+                    (o.batch_a ? " --batch-a" : "") + (o.batch_b ? " --batch-b" : "");
     for (const std::string& l : o.libs) {
         s += " " + Quote(l);
     }
@@ -275,6 +283,20 @@ class TraceRun : public CallSource {
     std::vector<Record> batch_[2];
     size_t done_[2] = {0, 0};
     uint32_t slot_ = 0;
+    // Each batch side's records by the path they ran on.
+    BatchCoverage coverage_[2];
+    void Cover(const Record& r) {
+        for (size_t k = 0; k < sides_.size(); ++k) {
+            if (o_.Batch(k)) {
+                coverage_[k].Count(RecordInBatch(r));
+            }
+        }
+    }
+    // The kernels of batch side k, or null.
+    const char* Isa(size_t k) const {
+        const Shared* sh = k < sides_.size() && o_.Batch(k) ? sides_[k]->worker.shared() : nullptr;
+        return sh != nullptr && sh->batch_isa[0] != 0 ? sh->batch_isa : nullptr;
+    }
 };
 
 // x86 and x86-64 raise the same flags by the same rules (SSE). Other
@@ -395,6 +417,7 @@ int TraceRun::Main() {
         const char name = o_.libs.size() == 2 ? names[i] : 'B';
         sides_.emplace_back(new Side(name, o_.libs[i]));
         sides_.back()->worker.SetMode(kModeTrace, !o_.ignore_fp_state);
+        sides_.back()->worker.SetBatch(o_.Batch(i));
     }
     for (auto& s : sides_) {
         const int status = StartSide(*s, &load_failure_);
@@ -496,12 +519,15 @@ Got TraceRun::Outcome(size_t k, uint32_t slot, uint32_t i) const {
     g.guard = rep.guard;
     g.flags = rep.fp_flags;
     g.trap = rep.trap;
+    // A batch side's flags are no one record's (VardimoxBatch.h).
+    g.flags_known = !o_.Batch(k);
     return g;
 }
 
 void TraceRun::Count(uint32_t slot, uint32_t i) {
     const Record& rec = batch_[slot][done_[slot] + i];
     found_ = true;
+    Cover(rec);
     if (two()) {
         CountRecord(rec, Outcome(0, slot, i), Outcome(1, slot, i));
     } else {
@@ -513,6 +539,7 @@ void TraceRun::Failed(uint32_t slot, uint32_t i, const std::vector<Stopped>& sto
     // The record stopped a side: a difference, reported in full.
     const Record& rec = batch_[slot][done_[slot] + i];
     found_ = true;
+    Cover(rec);
     tally_[rec.entry].CountStopped();
     ++failing_;
     for (const Stopped& s : stopped) {
@@ -597,6 +624,9 @@ int TraceRun::Report(double seconds, bool read_error) {
         j.c_runtime = notes_.runtime_why.empty() ? "null" : vxjson::String(notes_.runtime_why);
         j.seconds = std::to_string(seconds);
         j.entry_points = JsonSummary(vxtrace::kEntryNames, tally_, vxtrace::kEntries);
+        const size_t b = sides_.size() - 1;
+        j.batch = BatchJson(two() ? &o_.libs[0] : nullptr, two() ? Isa(0) : nullptr, coverage_[0],
+                            &o_.libs.back(), Isa(b), coverage_[b]);
         std::vector<std::string> failures, differences;
         for (const Failure& f : failures_) {
             failures.push_back(JsonFailure(f));
@@ -615,6 +645,11 @@ int TraceRun::Report(double seconds, bool read_error) {
                 h.target_name.c_str(), vxtrace::Sha256Hex(h.target_sha).substr(0, 16).c_str());
     std::printf("A: %s\nB: %s\n", two() ? o_.libs[0].c_str() : "the recorded outputs",
                 o_.libs.back().c_str());
+    for (size_t k = 0; k < sides_.size(); ++k) {
+        if (Isa(k) != nullptr) {
+            std::printf("%s\n", BatchText(sides_[k]->name, Isa(k), coverage_[k], "record").c_str());
+        }
+    }
     if (!load_failure_.empty()) {
         std::printf("%s\nresult: DIFFERENT\n", load_failure_.c_str());
         return vxjson::StdoutWritten(kTool) ? 1 : 2;
@@ -697,6 +732,11 @@ int TraceMain(int argc, char** argv) {
             o.one = true;
         } else if (a == "--ignore-fp-state") {
             o.ignore_fp_state = true;
+        } else if (a == "--batch-a" || a == "--batch") {
+            o.batch_a = true;
+            o.batch_b = o.batch_b || a == "--batch";
+        } else if (a == "--batch-b") {
+            o.batch_b = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return Usage("unknown option '" + a + "' with --trace");
         } else {
@@ -713,6 +753,13 @@ int TraceMain(int argc, char** argv) {
         return Usage("--trace FILE needs one library (compared with the recorded outputs) or "
                      "two (compared with each other), got " +
                      std::to_string(o.libs.size()));
+    }
+    if (o.libs.size() == 1 && o.batch_a) {
+        if (!o.batch_b) {
+            return Usage("--batch-a names A a batch library, and with one library there is no A "
+                         "(the library is B): --batch-b or --batch");
+        }
+        o.batch_a = false;
     }
     for (const std::string& p : o.libs) {
         const std::string why = CheckLibraryFile(p);

@@ -177,6 +177,11 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
         Outcome* const out = sh->out[sh->slot & 1];
         uint32_t outcome = kReplyBatchDone;
         sh->done = count;
+        // A batch side's records: what the batch library takes as array calls.
+        BatchRecords arrays;
+        if (batch && sh->mode == kModeTrace) {
+            arrays.Start(sh->records[sh->slot & 1], count, sh->apply_env != 0);
+        }
         if (batch && sh->mode == kModeCases && named.traps == 0) {
             // The whole batch as arrays. (With an exception unmasked each
             // case is its own call of n = 1 below, so that a trap stops at
@@ -223,11 +228,19 @@ void WorkerLoop(Shared* sh, bool (*wait_fn)(void*), void (*reply_fn)(void*), voi
                 if (apply) {
                     want = ApplyPackedFpEnv(rec.env);
                 }
+                const bool unmasked = TrapsUnmasked(want);
+                auto run = [&] {
+                    if (batch && RecordInBatch(rec)) {
+                        arrays.Run(*batch, i, unmasked, sh->replayed[sh->slot & 1]);
+                    } else {
+                        RunRecord(lib, arena, rec, rep);
+                    }
+                };
                 uint8_t trap = 0;
-                if (TrapsUnmasked(want)) {
-                    trap = CatchTraps([&] { RunRecord(lib, arena, rec, rep); });
+                if (unmasked) {
+                    trap = CatchTraps(run);
                 } else {
-                    RunRecord(lib, arena, rec, rep);
+                    run();
                 }
                 if (trap != 0) {
                     ClearAfterTrap();
