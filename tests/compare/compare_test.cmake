@@ -12,6 +12,11 @@ cmake_minimum_required(VERSION 3.25)
 #                     names the file and the export.
 #   -DMODE=digest     run -DLIB against itself on the cases of one seed: the
 #                     digest of the case stream is -DDIGEST, on every platform.
+#   -DMODE=batch      compare -DBATCH, the batch library of -DLIB's build,
+#                     with -DLIB (--batch-a): exit 0, and the worker ran the
+#                     kernels -DLEVEL (VARDIMOX_BATCH_ISA) if given.
+# -DTOOL_ARGS go before every other argument of the tool (differ with a
+# batch fixture: --batch-b).
 # -DTOOL the tool (with -DEMULATOR before it under Wine), -DSOURCE_DIR the
 # sources, -DWORK a scratch folder, -DCASES the generated cases to run, -DMATH
 # (agree) the library the summary must name as both sides' atan and cos.
@@ -27,12 +32,14 @@ function(windows_path var)
   endif()
 endfunction()
 windows_path(LIB)
-if(FIXTURE)
-  windows_path(FIXTURE)
-endif()
+foreach(var IN ITEMS FIXTURE BATCH)
+  if(${var})
+    windows_path(${var})
+  endif()
+endforeach()
 
 function(run_tool out_var rc_var)
-  execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${TOOL_ARGS} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
   set(${out_var} "${out}${err}" PARENT_SCOPE)
   set(${rc_var} "${rc}" PARENT_SCOPE)
@@ -56,6 +63,16 @@ if(MODE STREQUAL "digest")
   run_tool(out rc ${LIB} ${LIB} --cases 20000 --seed 7)
   if(NOT out MATCHES "\ncases digest ${DIGEST}\r?\n")
     message(FATAL_ERROR "the summary does not show the digest ${DIGEST}:\n${out}")
+  endif()
+elseif(MODE STREQUAL "batch")
+  run_tool(out rc --batch-a ${BATCH} ${LIB} --cases ${CASES} --show 2)
+  message(STATUS "${out}")
+  expect_rc("${rc}" 0 "${out}" "${BATCH} against ${LIB}")
+  if(NOT out MATCHES "result: the same bits from every entry point")
+    message(FATAL_ERROR "no verdict in the output:\n${out}")
+  endif()
+  if(LEVEL AND NOT out MATCHES "A: a batch library, kernels ${LEVEL}:")
+    message(FATAL_ERROR "the worker did not run the kernels '${LEVEL}':\n${out}")
   endif()
 elseif(MODE STREQUAL "agree")
   file(REMOVE_RECURSE ${WORK})
@@ -102,6 +119,9 @@ elseif(MODE STREQUAL "differ")
     message(FATAL_ERROR "no replay line:\n${out}")
   endif()
   set(index ${CMAKE_MATCH_1})
+  if(TOOL_ARGS AND NOT out MATCHES "replay: vardimox-compare ${TOOL_ARGS} ")
+    message(FATAL_ERROR "the replay line does not carry ${TOOL_ARGS}:\n${out}")
+  endif()
   run_tool(replay rc ${LIB} ${FIXTURE} --replay ${index})
   message(STATUS "${replay}")
   expect_rc("${rc}" 1 "${replay}" "replaying case ${index}")

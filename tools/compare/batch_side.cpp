@@ -133,7 +133,21 @@ bool RecordInBatch(const vxtrace::Record& r) {
 
 BatchLibrary::BatchLibrary(const std::string& path) {
 #if defined(_WIN32)
-    HMODULE h = LoadLibraryA(path.c_str());
+    // The batch DLL imports Vardimox.dll (VardimoxD.dll): found beside it, as
+    // in the packages' bin/, and not only on the program's search path. The
+    // altered search path wants a full path with backslashes.
+    std::string file = path;
+    for (char& c : file) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    char full[MAX_PATH];
+    const DWORD got = GetFullPathNameA(file.c_str(), sizeof full, full, nullptr);
+    if (got != 0 && got < sizeof full) {
+        file = full;
+    }
+    HMODULE h = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (h == nullptr) {
         error_ = "cannot load '" + path + "': " + WindowsErrorText(GetLastError(), path);
         return;
@@ -167,6 +181,10 @@ BatchLibrary::BatchLibrary(const std::string& path) {
         }
         std::memcpy(n.slot, &p, sizeof p);
     }
+    // The kernel set, asked once before anything else: a library that loads
+    // its parts on first use (the suite's Windows fixture loads the batch DLL
+    // by name) has them loaded then.
+    isa_();
     // The scalar library the batch library loaded with it, by the name it
     // imports: the same file the batch library's own NaN elements call.
 #if defined(_WIN32)
