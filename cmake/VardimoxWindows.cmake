@@ -198,8 +198,14 @@ function(vardimox_windows_dll target)
       "SHELL:-Xlinker /subsystem:windows,${VARDIMOX_WINDOWS_OS_VERSION}")
   endif()
 
-  # The version resource, one per configuration (the debug DLL carries
-  # VS_FF_DEBUG and its own file name).
+  # The test fixtures stand in for Vardimox.dll, and say so.
+  vardimox_windows_version(${target} Vardimox "Vardimox plane geometry library")
+endfunction()
+
+# vardimox_windows_version(<target> <file target> <description>): the
+# version resource of a DLL, one per configuration (the debug DLL carries
+# VS_FF_DEBUG and its own file name), with the file names of <file target>.
+function(vardimox_windows_version target VARDIMOX_RC_FILE VARDIMOX_RC_DESCRIPTION)
   set(VARDIMOX_RC_VERSION_COMMAS
     "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
   # Named after the target: a folder may hold several DLLs (the test fixtures).
@@ -208,6 +214,23 @@ function(vardimox_windows_dll target)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-version-$<CONFIG>.rc
     INPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc.genex TARGET ${target})
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-version-$<CONFIG>.rc)
+endfunction()
+
+# vardimox_version_host(<name> <dll target>): the program that reads the
+# version resource of <dll target> as Windows shows it and holds it to the
+# project's version, configuration and C runtime (tests/windows).
+function(vardimox_version_host name dll)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/windows/version_host.cpp)
+  target_compile_definitions(${name} PRIVATE
+    VARDIMOX_DLL_NAME="$<TARGET_FILE_NAME:${dll}>"
+    VARDIMOX_VERSION="${PROJECT_VERSION}"
+    VARDIMOX_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    VARDIMOX_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    VARDIMOX_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+    VARDIMOX_DEBUG_BUILD=$<CONFIG:Debug>
+    VARDIMOX_CRT_DLL="${VARDIMOX_CRT_DLL}")
+  target_link_libraries(${name} PRIVATE ${VARDIMOX_VERSION_LIB})
+  add_dependencies(${name} ${dll})
 endfunction()
 
 # A console program without the C runtime's start-up: its entry is

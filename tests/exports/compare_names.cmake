@@ -18,3 +18,12 @@ function(vardimox_compare_names actual_var expected_file errors_var)
   message(STATUS "${count} exports")
   set(${errors_var} "${out}" PARENT_SCOPE)
 endfunction()
+
+# vardimox_check_errors(ERRORS): stops the check with every line of the list
+# variable ERRORS under the name of the file checked (LIBRARY), if any.
+function(vardimox_check_errors errors_var)
+  if(${errors_var})
+    list(JOIN ${errors_var} "\n  " text)
+    message(FATAL_ERROR "${LIBRARY}:\n  ${text}")
+  endif()
+endfunction()
