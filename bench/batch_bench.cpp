@@ -14,30 +14,21 @@
 #include <VardimoxBatch.h>
 
 #include "check.h"
+#include "console.h"
 #include "random_run.h"
 
 #if defined(_WIN32)
-#include "host.h"
 extern "C" {
 __declspec(dllimport) int __stdcall QueryPerformanceCounter(long long* count);
 __declspec(dllimport) int __stdcall QueryPerformanceFrequency(long long* frequency);
 }
 #else
-#include <stdio.h>
-#include <stdlib.h>
 #include <time.h>
 #endif
 
 namespace {
 
-void Print(const char* text) {
-#if defined(_WIN32)
-    vxhost::Print(text);
-#else
-    fputs(text, stdout);
-    fflush(stdout);
-#endif
-}
+using vxconsole::Print;
 
 double Seconds() {
 #if defined(_WIN32)
@@ -267,11 +258,7 @@ void PutFixed(vxcheck::Report& r, double v) {
 
 } // namespace
 
-#if defined(_WIN32)
-extern "C" void mainCRTStartup() {
-#else
-int main() {
-#endif
+VXCONSOLE_MAIN {
     const char* isa = vardimox_batch_isa();
 #if !defined(_WIN32)
     g_quick = getenv("VARDIMOX_BATCH_BENCH_QUICK") != nullptr;
@@ -300,9 +287,5 @@ int main() {
             Print(r.text);
         }
     }
-#if defined(_WIN32)
-    ExitProcess(0);
-#else
-    return 0;
-#endif
+    vxconsole::Exit(0);
 }

@@ -22,11 +22,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/${vardimox_mingw})
 # header; without it no two builds of a tool are the same bytes.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
-find_program(VARDIMOX_WINE NAMES wine)
-if(VARDIMOX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VARDIMOX_WINE})
-endif()
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-wine.cmake)

@@ -20,10 +20,10 @@
 
 #include <case_table.h>
 #include "check.h"
+#include "console.h"
 #include "random_run.h"
 
 #if defined(_WIN32)
-#include "host.h"
 extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(
     const char* name, char* buffer, unsigned long size);
 #else
@@ -48,22 +48,8 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA
 
 namespace {
 
-void Print(const char* text) {
-#if defined(_WIN32)
-    vxhost::Print(text);
-#else
-    fputs(text, stdout);
-    fflush(stdout);
-#endif
-}
-
-[[noreturn]] void Exit(int code) {
-#if defined(_WIN32)
-    ExitProcess(static_cast<unsigned>(code));
-#else
-    exit(code);
-#endif
-}
+using vxconsole::Exit;
+using vxconsole::Print;
 
 // An environment variable, or "".
 void Env(const char* name, char* value, unsigned long size) {
@@ -579,11 +565,7 @@ void Summary(const char* isa) {
 
 } // namespace
 
-#if defined(_WIN32)
-extern "C" void mainCRTStartup() {
-#else
-int main() {
-#endif
+VXCONSOLE_MAIN {
     char wanted[32];
     Env("VARDIMOX_BATCH_ISA", wanted, sizeof wanted);
     const char* isa = vardimox_batch_isa();

@@ -13,6 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #                   of Vardimox.dll): every symbol of the list, and no other.
 # -DLIBRARY the DLL, -DREADOBJ the llvm-readobj to use, -DMACHINE I386 or AMD64.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
+vardimox_check_mode(exports imports)
 
 if(MODE STREQUAL "exports")
   execute_process(COMMAND "${READOBJ}" --coff-exports "${LIBRARY}"
@@ -100,7 +101,5 @@ elseif(MODE STREQUAL "imports")
       message(STATUS "${field} version ${found}")
     endif()
   endforeach()
-else()
-  message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
 vardimox_check_errors(errors)

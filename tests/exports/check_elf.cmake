@@ -12,6 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 #                    matches).
 # -DLIBRARY the library, -DREADELF the readelf to use.
 include(${CMAKE_CURRENT_LIST_DIR}/compare_names.cmake)
+vardimox_check_mode(exports plt needed)
 
 execute_process(COMMAND "${READELF}" --wide --dyn-syms "${LIBRARY}"
   OUTPUT_VARIABLE dynsyms RESULT_VARIABLE rc)
@@ -123,7 +124,5 @@ elseif(MODE STREQUAL "needed")
       list(APPEND errors "refers to C++ runtime symbol ${name}")
     endif()
   endforeach()
-else()
-  message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
 vardimox_check_errors(errors)

@@ -1,3 +1,5 @@
+# What the checks of the built libraries share (check_elf.cmake, check_coff.cmake).
+
 # vardimox_compare_names(ACTUAL EXPECTED_FILE ERRORS): appends to the list
 # variable ERRORS a line for every name in EXPECTED_FILE (one a line) that the
 # list variable ACTUAL lacks, and for every name in ACTUAL not in the file.
@@ -17,6 +19,13 @@ function(vardimox_compare_names actual_var expected_file errors_var)
   list(LENGTH ${actual_var} count)
   message(STATUS "${count} exports")
   set(${errors_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# vardimox_check_mode(MODE...): stops the check unless MODE is one of those.
+function(vardimox_check_mode)
+  if(NOT MODE IN_LIST ARGN)
+    message(FATAL_ERROR "unknown MODE ${MODE}")
+  endif()
 endfunction()
 
 # vardimox_check_errors(ERRORS): stops the check with every line of the list

@@ -8,11 +8,13 @@ recording library bind by. --check fails on a table that differs from the
 list; --write rewrites it (scripts/update-docs.sh).
 
     names_table.py --source TREE (--check | --write)"""
-import argparse
 import difflib
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import marked_block  # noqa: E402  (tests/harness: a page's generated block)
 
 BEGIN = "<!-- export-names -->"
 END = "<!-- /export-names -->"
@@ -45,34 +47,24 @@ def table(rows):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    mode = parser.add_mutually_exclusive_group(required=True)
-    mode.add_argument("--check", action="store_true")
-    mode.add_argument("--write", action="store_true")
-    args = parser.parse_args()
+    args = marked_block.arguments()
     rows = ENTRIES(args.source)
     if len(rows) != 14:
         print(f"names_table.py: {len(rows)} entry points in the list, not 14")
         return 1
-    path = os.path.join(args.source, PAGE)
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    if lines.count(BEGIN) != 1 or lines.count(END) != 1:
-        print(f"{PAGE}: wants one {BEGIN} ... {END} block")
+    block = marked_block.Block(args.source, PAGE, BEGIN, END)
+    if block.fault:
+        print(block.fault)
         return 1
-    start, end = lines.index(BEGIN) + 1, lines.index(END)
     wanted = table(rows)
-    if lines[start:end] == wanted:
+    if block.body() == wanted:
         print(f"{PAGE}: the table of export names matches the list")
         return 0
     if args.write:
-        lines[start:end] = wanted
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines))
+        block.rewrite(wanted)
         print(f"{PAGE}: table of export names rewritten")
         return 0
-    sys.stdout.writelines(difflib.unified_diff([l + "\n" for l in lines[start:end]],
+    sys.stdout.writelines(difflib.unified_diff([l + "\n" for l in block.body()],
                                                [l + "\n" for l in wanted], PAGE, "the list"))
     print(f"{PAGE}: the table of export names differs from the list "
           "(scripts/update-docs.sh rewrites it)")

@@ -9,11 +9,13 @@ of a name) and no other. --check fails on a page that differs; --write
 rewrites the block (scripts/update-docs.sh).
 
     packages_list.py --source TREE (--check | --write)"""
-import argparse
 import fnmatch
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import marked_block  # noqa: E402  (tests/harness: a page's generated block)
 
 BEGIN = "<!-- packages -->"
 END = "<!-- /packages -->"
@@ -43,35 +45,24 @@ def block(packages):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    mode = parser.add_mutually_exclusive_group(required=True)
-    mode.add_argument("--check", action="store_true")
-    mode.add_argument("--write", action="store_true")
-    args = parser.parse_args()
+    args = marked_block.arguments()
     packages = script_packages(args.source)
-    path = os.path.join(args.source, PAGE)
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    if lines.count(BEGIN) != 1 or lines.count(END) != 1:
-        print(f"{PAGE}: wants one {BEGIN} ... {END} block")
+    page = marked_block.Block(args.source, PAGE, BEGIN, END)
+    if page.fault:
+        print(page.fault)
         return 1
-    start, end = lines.index(BEGIN) + 1, lines.index(END)
     faults = []
     wanted = block(packages)
-    if lines[start:end] != wanted:
+    if page.body() != wanted:
         if args.write:
-            lines[start:end] = wanted
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(lines))
+            page.rewrite(wanted)
             print(f"{PAGE}: the package list rewritten from scripts/install-deps.sh")
-            end = start + len(wanted)
         else:
             faults.append("the apt-get block is not scripts/install-deps.sh's list "
                           "(scripts/update-docs.sh rewrites it)")
     # The table after the block: its first column's names.
     named = []
-    for line in lines[end:]:
+    for line in page.lines[page.end:]:
         if line.startswith("| ") and not line.startswith("| Packages"):
             named += re.findall(r"`([^`]+)`", line.split("|")[1])
         elif named and not line.startswith("|"):
