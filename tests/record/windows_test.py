@@ -5,12 +5,14 @@
 # The Windows recording library under Wine, as a host team uses it:
 #   windows_test.py --wine W --host H --recorder R --helper S --dll D --compare C
 #                   --readobj O --work DIR [--linux-lib L --linux-compare LC]
-#                   [--crash F --hang F --ftz F]
+#                   [--crash F --hang F --ftz F] [--batch B --batch-fixture BF]
 # The host H (linked against the DLL) is copied into a folder of its own with
 # the recording library R and its shadow helper S beside it, which it then
 # loads in the DLL's place; R forwards to the real DLL D. The fault fixtures
 # F are shadow candidates that crash, hang or turn on flush-to-zero. The trace replays on D under Wine, and on the
-# Linux library L with the Linux tool LC.
+# Linux library L with the Linux tool LC; through the batch DLL B (the same
+# bits) and through its fixture BF (slot 0's y of two-crossing lines moved:
+# IntersectCircleLine differs).
 import argparse
 import json
 import os
@@ -51,7 +53,7 @@ def main():
     ap.add_argument("--linux-compare")
     ap.add_argument("--linux-recorder")
     ap.add_argument("--linux-host")
-    for opt in ("crash", "hang", "ftz"):
+    for opt in ("crash", "hang", "ftz", "batch", "batch-fixture"):
         ap.add_argument("--" + opt)
     a = ap.parse_args()
 
@@ -116,6 +118,8 @@ def main():
     if "result: the same bits" not in out or not re.search(r"from 4 threads|recorded calls", out):
         fail(out)
     print(out)
+    if a.batch:
+        batch_replays(a, trace)
 
     # The same trace on Linux: byte order and layout are the format's, so
     # every call replays. Only the crossings of IntersectCircles whose
@@ -195,6 +199,23 @@ def main():
                   "its recorded x87 control word 0x037f, %d in 0x027f (the same crossings as the "
                   "Wine trace on Linux)" % (len(inputs(wine_side[False])),
                                             len(inputs(wine_side[True]))))
+
+
+def batch_replays(a, trace):
+    """The trace through a batch DLL: its circle routines' records as array
+    calls. The fixture loads the batch DLL by name, from the search path."""
+    arrays = r"B: a batch library, kernels \w+: [1-9]\d* records as elements of array calls"
+    out = run([a.wine, a.compare, "--trace", win(trace), "--batch-b", win(a.batch)]).stdout
+    if "result: the same bits" not in out or not re.search(arrays, out):
+        fail("the trace through the batch DLL:\n" + out)
+    out = run([a.wine, a.compare, "--trace", win(trace), "--batch-b", win(a.batch_fixture),
+               "--show", "1"], env={"WINEPATH": win(os.path.dirname(a.batch))}, expect=1).stdout
+    out = out.replace("\r", "")
+    differing = re.findall(r"^(\S.*?) +\d+ +\d+ +\d+ +\d+ +([1-9]\d*)$", out, re.M)
+    if [row[0] for row in differing] != ["IntersectCircleLine", "all"] or not re.search(arrays, out):
+        fail("the trace through the batch fixture:\n" + out)
+    print("batch replays: the same bits through %s, IntersectCircleLine differs through %s" % (
+        os.path.basename(a.batch), os.path.basename(a.batch_fixture)))
 
 
 def long_runs(a, host):
