@@ -187,19 +187,22 @@ function(vardimox_windows_dll target)
   if(TARGET vardimox_msvcrt_math)
     add_dependencies(${target} vardimox_msvcrt_math)
   endif()
-  # The oldest Windows the variant loads on, in the PE headers: link.exe and
-  # lld-link write the version given here as both the subsystem and the
-  # operating system version.
-  # (LINKER: would split the option at its comma.)
+  vardimox_windows_os_version(${target})
+  # The test fixtures stand in for Vardimox.dll, and say so.
+  vardimox_windows_version(${target} Vardimox "Vardimox plane geometry library")
+endfunction()
+
+# The oldest Windows the variant loads on, in the PE headers of a DLL:
+# link.exe and lld-link write the version given here as both the subsystem
+# and the operating system version. (LINKER: would split the option at its
+# comma.)
+function(vardimox_windows_os_version target)
   if(MSVC)
     target_link_options(${target} PRIVATE /SUBSYSTEM:WINDOWS,${VARDIMOX_WINDOWS_OS_VERSION})
   else()
     target_link_options(${target} PRIVATE
       "SHELL:-Xlinker /subsystem:windows,${VARDIMOX_WINDOWS_OS_VERSION}")
   endif()
-
-  # The test fixtures stand in for Vardimox.dll, and say so.
-  vardimox_windows_version(${target} Vardimox "Vardimox plane geometry library")
 endfunction()
 
 # vardimox_windows_version(<target> <file target> <description>): the
