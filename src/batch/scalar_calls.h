@@ -71,7 +71,15 @@ inline int CallIntersectCircleLine(double cx, double cy, double r, double x1, do
     union Slots {
         CFloatPoint points[2];
         double xy[4];
-        Slots() : xy{0.0, 0.0, 0.0, 0.0} {}
+        // One store each: a 32-bit debug build copies an initializer list
+        // of four doubles with a call of the C runtime's memcpy, which the
+        // DLL does not import.
+        Slots() {
+            xy[0] = 0.0;
+            xy[1] = 0.0;
+            xy[2] = 0.0;
+            xy[3] = 0.0;
+        }
     } slots;
     Reference ref(ref_x, ref_y);
     const int count = ::IntersectCircleLine(cx, cy, r, x1, y1, x2, y2, slots.points, ref.arg);
