@@ -31,10 +31,12 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA
 #include <stdlib.h>
 #endif
 
-#if defined(__aarch64__)
+#include <vardimox_fp_raw.h>
+
+#if VXFP_FPCR
 #define PROOF_ARM64 1
-#elif defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#include <xmmintrin.h>
+#elif VXFP_MXCSR
+#define PROOF_MXCSR 1
 #else
 // Other processors (s390x, ppc64le): the C library's rounding modes and
 // flags; their flush-to-zero, where they have one, is not set.
@@ -116,41 +118,22 @@ constexpr Environment kEnvironments[] = {
     {"nearest, DAZ", 0, false, true},
 };
 
-#if defined(PROOF_ARM64)
-unsigned long long ReadFpcr() {
-    unsigned long long v;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(v));
-    return v;
-}
-void WriteFpcr(unsigned long long v) {
-    __asm__ volatile("msr fpcr, %0" : : "r"(v));
-}
-unsigned long long ReadFpsr() {
-    unsigned long long v;
-    __asm__ volatile("mrs %0, fpsr" : "=r"(v));
-    return v;
-}
-void WriteFpsr(unsigned long long v) {
-    __asm__ volatile("msr fpsr, %0" : : "r"(v));
-}
-#endif
-
 struct EnvironmentScope {
 #if defined(PROOF_ARM64)
-    unsigned long long saved = ReadFpcr();
+    uint64_t saved = vxfp::ReadFpcr();
     explicit EnvironmentScope(const Environment& e) {
         // FPCR's RMode: 0 nearest, 1 up (plus infinity), 2 down, 3 zero; FZ
         // flushes inputs and results alike (aarch64 has no separate DAZ).
-        static const unsigned long long kMode[] = {0, 2, 1, 3};
-        unsigned long long v = saved & ~((3ULL << 22) | (1ULL << 24));
-        v |= kMode[e.rounding] << 22;
+        static const uint64_t kMode[] = {0, 2, 1, 3};
+        uint64_t v = saved & ~(vxfp::kFpcrRounding | vxfp::kFpcrFz);
+        v |= kMode[e.rounding] << vxfp::kFpcrRoundingShift;
         if (e.ftz || e.daz) {
-            v |= 1ULL << 24;
+            v |= vxfp::kFpcrFz;
         }
-        WriteFpcr(v);
+        vxfp::WriteFpcr(v);
     }
     ~EnvironmentScope() {
-        WriteFpcr(saved);
+        vxfp::WriteFpcr(saved);
     }
 #elif defined(PROOF_FENV)
     int saved = fegetround();
@@ -162,44 +145,46 @@ struct EnvironmentScope {
         fesetround(saved);
     }
 #else
-    unsigned saved = _mm_getcsr();
+    uint32_t saved = vxfp::ReadMxcsr();
     explicit EnvironmentScope(const Environment& e) {
-        static const unsigned kMode[] = {0x0000, 0x2000, 0x4000, 0x6000};
-        unsigned v = 0x1f80u | kMode[e.rounding];
+        // MXCSR's rounding field counts 0 nearest, 1 down, 2 up, 3 toward
+        // zero, as Environment does.
+        uint32_t v = vxfp::kMxcsrDefault | (e.rounding << vxfp::kMxcsrRoundingShift);
         if (e.ftz) {
-            v |= 0x8000u;
+            v |= vxfp::kMxcsrFtz;
         }
         if (e.daz) {
-            v |= 0x40u;
+            v |= vxfp::kMxcsrDaz;
         }
         if (e.traps) {
-            v &= ~(0x100u | 0x800u);
+            // The denormal (bit 1) and underflow (bit 4) masks cleared.
+            v &= ~(((1u << 1) | (1u << 4)) << vxfp::kMxcsrMaskShift);
         }
-        _mm_setcsr(v);
+        vxfp::WriteMxcsr(v);
     }
     ~EnvironmentScope() {
-        _mm_setcsr(saved);
+        vxfp::WriteMxcsr(saved);
     }
 #endif
 };
 
 void ClearFlags() {
 #if defined(PROOF_ARM64)
-    WriteFpsr(ReadFpsr() & ~0x9fULL);
+    vxfp::WriteFpsr(vxfp::ReadFpsr() & ~vxfp::kFpsrFlags);
 #elif defined(PROOF_FENV)
     feclearexcept(FE_ALL_EXCEPT);
 #else
-    _mm_setcsr(_mm_getcsr() & ~0x3fu);
+    vxfp::WriteMxcsr(vxfp::ReadMxcsr() & ~vxfp::kX86Flags);
 #endif
 }
 
 unsigned Flags() {
 #if defined(PROOF_ARM64)
-    return static_cast<unsigned>(ReadFpsr() & 0x9fu);
+    return static_cast<unsigned>(vxfp::ReadFpsr() & vxfp::kFpsrFlags);
 #elif defined(PROOF_FENV)
     return static_cast<unsigned>(fetestexcept(FE_ALL_EXCEPT));
 #else
-    return _mm_getcsr() & 0x3fu;
+    return vxfp::ReadMxcsr() & vxfp::kX86Flags;
 #endif
 }
 
@@ -624,7 +609,7 @@ VXCONSOLE_MAIN {
         }
     }
 
-#if !defined(PROOF_ARM64) && !defined(PROOF_FENV)
+#if defined(PROOF_MXCSR)
     // With traps unmasked every element goes through the scalar routine.
     Environment traps = {"underflow and denormal traps unmasked", 0, false, false};
     traps.traps = true;
